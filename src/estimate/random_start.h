@@ -1,0 +1,11 @@
+// Starting weights by random search: 50 normal weight vectors per hidden-unit
+// count, scored by their MSE; the best goes to wfit and to the parameter file.
+#pragma once
+
+namespace tarno {
+
+constexpr double msefloor = 1.0e-12;  // variance floor of the normal-likelihood message
+
+void RNDSTA();
+
+}  // namespace tarno

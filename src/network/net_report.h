@@ -1,0 +1,18 @@
+// Everything written about one fitted network: the fitted-values, derivatives
+// and parameter-file records, MSE and SIC, the summary line and the exponents.
+#pragma once
+
+#include "run/capacity.h"
+
+namespace tarno {
+
+// Derivatives of the fitted output with respect to lagged input m at observation t,
+// deriv[(m - 1) * maxobs + t] for t 0-based, m = 1..nlag.
+extern double deriv[maxlag * maxobs];
+
+// The post-fit steps for the current network, from the fitted weights in wfit:
+// result-file records, MSE and SIC, the report file reopened for the summary
+// line and, with lesw = 1, the exponent block; the report file is closed again.
+void NETRPT();
+
+}  // namespace tarno
