@@ -1,0 +1,62 @@
+// The random search for starting weights: 50 tries of standard normal weights
+// from the seeded generator, the one with the smallest MSE kept in wfit.
+#include "estimate/random_start.h"
+
+#include "estimate/random_normal.h"
+#include "network/network.h"
+#include "run/capacity.h"
+#include "run/record_writer.h"
+#include "run/run_state.h"
+
+namespace tarno {
+
+namespace {
+
+constexpr int32_t ntries = 50;     // tries per hidden-unit count, whatever NTRY says
+constexpr int32_t ndiscard = 500;  // deviates discarded at the head of every try
+constexpr double bestinit = 1.0e11;
+
+double wtry[maxw + ndiscard];  // the draws of one try; its weights in the first nw
+double resid[maxobs];          // the residuals of one try
+
+}  // namespace
+
+// Reads nq, nv, nw, the series and iseed and parsw; fills wfit with the kept
+// try, writes the likelihood message to the console and, with parsw = 1, the
+// starting-value block to the parameter file.
+void RNDSTA() {
+  const int32_t n = ser.ntobs;
+  const int32_t nw = shape.nw;
+  double best = bestinit;
+  RNSEED(rset.iseed);
+  for (int32_t itry = 1; itry <= ntries; ++itry) {
+    DRNNOR(nw + ndiscard, wtry);
+    for (int32_t i = 0; i < nw; ++i) wtry[i] = wtry[i + ndiscard];
+    NLSFCN(n, nw, wtry, resid);
+    double sse = 0.0;
+    for (int32_t t = 0; t < n; ++t) sse = sse + resid[t] * resid[t];
+    const double mse = sse / n;
+    // The first try is kept beforehand, so that the fit starts from it when no
+    // try scores below the initial best; a later try replaces the kept one
+    // only with a strictly smaller MSE.
+    if (itry == 1 || mse < best) {
+      if (mse < best) best = mse;
+      for (int32_t i = 0; i < nw; ++i) wfit[i] = wtry[i];
+    }
+  }
+
+  if (best < msefloor) {
+    RecordWriter::console().writeFree(
+        {Item("cannot calculate normal-likelihood "), Item("because variance is less than "), Item(msefloor)});
+  }
+
+  if (rset.parsw == 1) {
+    static const Layout labels("(2X,A15,10A7)");
+    static const Layout counts("(17X,10(1X,I6))");
+    parf.write(labels, {Item("Initial Est.:  "), Item("ntobs"), Item("nv"), Item("nq"), Item("nw")});
+    parf.write(counts, {Item(n), Item(shape.nv), Item(shape.nq), Item(nw)});
+    parf.writeFree(wfit, nw);
+  }
+}
+
+}  // namespace tarno

@@ -1,0 +1,109 @@
+// The post-fit pass over the observations for one fitted network: result-file
+// records, MSE and SIC, the summary line and the hand-over to the exponents.
+#include "network/net_report.h"
+
+#include <array>
+#include <utility>
+
+#include "estimate/baseline.h"
+#include "lyapunov/lyapex.h"
+#include "network/input_derivs.h"
+#include "network/network.h"
+#include "run/record_writer.h"
+#include "run/run_state.h"
+
+namespace tarno {
+
+double deriv[maxlag * maxobs];
+
+namespace {
+
+double act[maxhid];    // activations of the observation being written
+double lambda[maxlag]; // the exponents (filled by LYAPEX, not read here)
+
+// One derivatives record: the observation number and the n derivatives of
+// row t. The record layer takes its items as a list of fixed length, so the
+// list is spelled out once per count of lagged inputs, 0..maxlag, in a table.
+template <std::size_t... k>
+void derItems(const Layout& layout, int32_t t, std::index_sequence<k...>) {
+  derf.write(layout, {Item(t + 1), Item(deriv[dpos(t, k + 1)])...});
+}
+
+template <std::size_t n>
+void derRecord(const Layout& layout, int32_t t) {
+  derItems(layout, t, std::make_index_sequence<n>{});
+}
+
+using DerRecord = void (*)(const Layout&, int32_t);
+
+template <std::size_t... n>
+constexpr std::array<DerRecord, sizeof...(n)> derTable(std::index_sequence<n...>) {
+  return {&derRecord<n>...};
+}
+
+constexpr auto derRecords = derTable(std::make_index_sequence<maxlag + 1>{});
+
+}  // namespace
+
+// Reads wfit, the shape, the series and the switches of RunSettings.
+void NETRPT() {
+  static const Layout fithead("(A30,I3,A12,I3,A1)");
+  static const Layout fitcols("(15X,A33)");
+  static const Layout fitrec("(2X,I8,3(1X,G14.6))");
+  static const Layout derhead("(A24,I3,A12,I3,A1)");
+  static const Layout derrec("(1X,I6,5(1X,G13.5),300(/,7X,5(1X,G13.5)))");
+  static const Layout parlabels("(2X,A15,10A7)");
+  static const Layout parcounts("(17X,10(1X,I6))");
+  static const Layout summary("(2X,\"Hiddens\",I3,\": \",6X,\"MSE = \",G14.6,6X,\"SIC = \",G14.6)");
+
+  const int32_t ntobs = ser.ntobs;
+  const int32_t nv = shape.nv;
+  const int32_t nq = shape.nq;
+  const int32_t nw = shape.nw;
+  const int32_t nlag = nv - 1;
+  const bool fitsw = rset.fitsw == 1;
+  const bool dersw = rset.dersw == 1;
+  const bool lesw = rset.lesw == 1;
+
+  if (fitsw) {
+    fitf.writeFree();
+    fitf.write(fithead, {Item("  One-Step Forecast: (Inputs ="), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
+    fitf.write(fitcols, {Item(" Y_t           Yhat_t         e_t")});
+  }
+  if (dersw) {
+    derf.writeFree();
+    derf.write(derhead, {Item("  Derivatives: (Inputs="), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
+  }
+  if (rset.parsw == 1) {
+    parf.write(parlabels, {Item("NLS Est.:      "), Item("ntobs"), Item("nv"), Item("nq"), Item("nw")});
+    parf.write(parcounts, {Item(ntobs), Item(nv), Item(nq), Item(nw)});
+    parf.writeFree(wfit, nw);
+  }
+
+  // MSE receives each term divided by ntobs, in observation order.
+  double mse = 0.0;
+  for (int32_t t = 0; t < ntobs; ++t) {
+    const double yhat = NETOUT(t, wfit, act);
+    const double e = ser.y[t] - yhat;
+    mse = mse + (e * e) / ntobs;
+    if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
+    if (lesw) {
+      INPDER(t, wfit, act);
+      if (dersw) derRecords[nlag](derrec, t);
+    }
+  }
+  const double sic = SICVAL(mse, nw, ntobs);
+
+  // Printed values are the 4-byte roundings of MSE and SIC.
+  const double mse4 = static_cast<float>(mse);
+  const double sic4 = static_cast<float>(sic);
+  report.append(rset.outfile, namelen);
+  report.writeFree();
+  report.write(summary, {Item(nq), Item(mse4), Item(sic4)});
+  RecordWriter::console().write(summary, {Item(nq), Item(mse4), Item(sic4)});
+  if (lesw) LYAPEX(nlag, ntobs, deriv, maxobs, lambda);
+  report.writeFree();
+  report.close();
+}
+
+}  // namespace tarno

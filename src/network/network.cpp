@@ -1,0 +1,58 @@
+// Evaluation of the network: activation, output at one observation, the
+// residual routine and the weight-count guard shared with the Jacobian.
+#include "network/network.h"
+
+#include <cmath>
+
+#include "run/record_writer.h"
+#include "run/run_state.h"
+#include "run/run_stop.h"
+
+namespace tarno {
+
+double ACTIV(double s) {
+  // exp(-s) would overflow below the cut-off; the activation is 0 there.
+  if (s <= -88.0) return 0.0;
+  return 1.0 / (1.0 + std::exp(-s));
+}
+
+// t: observation (0-based); w: nw weights of the current shape; act: receives
+// the nq activations. Each pre-activation starts at 0.0 and adds its input
+// terms in increasing input number.
+void HIDACT(int32_t t, const double* w, double* act) {
+  const int32_t nq = shape.nq;
+  const int32_t nv = shape.nv;
+  for (int32_t j = 1; j <= nq; ++j) {
+    double s = 0.0;
+    for (int32_t i = 1; i <= nv; ++i) s = s + ser.z[zpos(t, i)] * w[win(nq, nv, j, i)];
+    act[apos(j)] = ACTIV(s);
+  }
+}
+
+// The output starts at the bias and adds the hidden units in increasing j.
+double NETOUT(int32_t t, const double* w, double* act) {
+  HIDACT(t, w, act);
+  double yhat = w[wbias()];
+  for (int32_t j = 1; j <= shape.nq; ++j) yhat = yhat + w[wout(j)] * act[apos(j)];
+  return yhat;
+}
+
+void CHKNW(const char* text, int32_t n) {
+  const int32_t nq = shape.nq;
+  const int32_t nv = shape.nv;
+  const int32_t nbias = 1;  // output bias terms
+  const int32_t count = nq + nbias + nq * nv;
+  if (n == count && nq <= maxhid) return;
+  RecordWriter::console().writeFree({Item(text), Item(n), Item(count), Item(nbias), Item(nq), Item(nv), Item(int32_t{0})});
+  endRun(exitStop);
+}
+
+// m: observations 0..m-1; n: length of x, which must be nw; x: weights;
+// f: receives y_t - yhat_t. The scratch is overwritten at every observation.
+void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
+  static double act[maxhid];
+  CHKNW(" Check NW in NLSFCN.FOR!", n);
+  for (int32_t t = 0; t < m; ++t) f[t] = ser.y[t] - NETOUT(t, x, act);
+}
+
+}  // namespace tarno
