@@ -1,0 +1,201 @@
+// Scratch folders, running the built program, and control and data texts for
+// the whole-program tests.
+#include "program_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tarno::harness {
+
+ScratchDir::ScratchDir() {
+  char tmpl[] = "/tmp/tarno-test-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    std::abort();
+  }
+  path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::put(const std::string& name, const std::string& content) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out.good()) ADD_FAILURE() << "cannot write " << name << " in " << path_;
+}
+
+std::string ScratchDir::get(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  if (!in.is_open()) {
+    ADD_FAILURE() << "cannot read " << name << " in " << path_;
+    return {};
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool ScratchDir::has(const std::string& name) const {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path_ + "/" + name, ec).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+ProgramRun runTarno(const ScratchDir& dir, const std::vector<std::string>& args) {
+  // Everything the child needs is prepared before the fork: after it the
+  // child only changes folder, rewires its standard streams and executes.
+  std::vector<char*> argv;
+  std::string name = "tarno";
+  argv.push_back(name.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const char* folder = dir.path().c_str();
+
+  int pipefd[2];
+  if (pipe(pipefd) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {-1, {}};
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return {-1, {}};
+  }
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    if (chdir(folder) != 0 || devnull < 0 || dup2(devnull, 0) < 0 || dup2(pipefd[1], 1) < 0) _exit(126);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    close(devnull);
+    execv(TARNO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  ProgramRun run{-1, {}};
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(pipefd[0], buf, sizeof buf);
+    if (n > 0) {
+      run.console.append(buf, size_t(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipefd[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return run;
+    }
+  }
+  if (WIFEXITED(wstatus)) {
+    run.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    run.status = 128 + WTERMSIG(wstatus);
+  }
+  return run;
+}
+
+std::vector<std::string> controlLines(const ControlSpec& s) {
+  auto num = [](int v) { return std::to_string(v); };
+  return {
+      "Title of the run",
+      s.title,
+      "Name of the data file",
+      s.datafile,
+      "Name of the report file",
+      s.outfile,
+      "Number of observations",
+      num(s.ntobs),
+      "Number of lagged inputs",
+      num(s.nlag),
+      "Smallest and largest number of hidden units",
+      num(s.hmin) + " " + num(s.hmax),
+      "Lyapunov exponents (1 = yes)",
+      num(s.lesw),
+      "Scaling of the inputs (0 none, 1 standardise, 2 logistic, 3 doubled)",
+      num(s.iscale),
+      "Random seed and number of tries",
+      num(s.iseed) + " " + num(s.ntry),
+      "Maximum iterations and tolerance",
+      num(s.maxit) + " " + s.tol,
+      "Write the parameter file (1 = yes)",
+      num(s.parsw),
+      "Name of the parameter file",
+      s.parfile,
+      "Write the fitted-values file (1 = yes)",
+      num(s.fitsw),
+      "Name of the fitted-values file",
+      s.fitfile,
+      "Write the derivatives file (1 = yes)",
+      num(s.dersw),
+      "Name of the derivatives file",
+      s.derfile,
+  };
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+std::string controlText(const ControlSpec& spec) { return joinLines(controlLines(spec)); }
+
+// The shortest decimal text that reads back as the same double.
+static std::string exact(double v) {
+  char buf[40];
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string dataText(const std::vector<double>& targets,
+                     const std::vector<std::vector<double>>& lags) {
+  std::string text;
+  for (size_t t = 0; t < targets.size(); ++t) {
+    text += std::to_string(t + 1) + " " + exact(targets[t]);
+    if (t < lags.size()) {
+      for (double v : lags[t]) text += " " + exact(v);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string dataText(const std::vector<double>& series, int nlag) {
+  std::string text;
+  for (size_t t = size_t(nlag); t < series.size(); ++t) {
+    text += std::to_string(t + 1);
+    for (int k = 0; k <= nlag; ++k) text += " " + exact(series[t - size_t(k)]);
+    text += "\n";
+  }
+  return text;
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace tarno::harness
