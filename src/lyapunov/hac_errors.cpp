@@ -1,0 +1,122 @@
+// HAC standard errors of the exponents from their per-observation terms, with
+// the Newey/West, Parzen and quadratic spectral kernels and plug-in bandwidths.
+#include "lyapunov/hac_errors.h"
+
+#include <cmath>
+
+#include "run/capacity.h"
+
+namespace tarno {
+
+double WNW(double x) { return 1.0 - x; }
+
+double WPZ(double x) {
+  if (x <= 0.5) return 1.0 - 6.0 * (x * x) + 6.0 * (x * x * x);
+  const double y = 1.0 - x;
+  return 2.0 * (y * y * y);
+}
+
+double WQS(double x) {
+  const double z = (x * qs6pi) / 5.0;
+  return (std::sin(z) / z - std::cos(z)) * 25.0 / ((x * x) * qs12p2);
+}
+
+double HACRHO(const double* l, int32_t T) {
+  double num = 0.0;
+  double den = 0.0;
+  for (int32_t t = 1; t < T; ++t) {
+    num = num + l[t] * l[t - 1];
+    den = den + l[t - 1] * l[t - 1];
+  }
+  return num / den;
+}
+
+// alpha1 = 4 rho^2 / ((1 - rho)^2 (1 + rho)^2), alpha2 = 4 rho^2 / (1 - rho)^4;
+// S_NW = 1.1447 (alpha1 T)^(1/3), S_PZ = 2.6614 (alpha2 T)^0.2, S_QS = 1.3221 (alpha2 T)^0.2.
+void HACBW(double rho, int32_t T, double& snw, double& spz, double& sqs) {
+  const double rho2 = rho * rho;
+  const double m2 = (1.0 - rho) * (1.0 - rho);
+  const double p2 = (1.0 + rho) * (1.0 + rho);
+  const double alpha1 = 4.0 * rho2 / (m2 * p2);
+  const double alpha2 = 4.0 * rho2 / (m2 * m2);
+  const double dt = T;
+  snw = bwnwf * std::pow(alpha1 * dt, bwnwe);
+  spz = bwpzf * std::pow(alpha2 * dt, bwpqe);
+  sqs = bwqsf * std::pow(alpha2 * dt, bwpqe);
+}
+
+// Pair k = 0..T-j-1 is l(j + k) l(k). Lane p sums the pairs k = p (mod 8) in
+// increasing k; the lanes are then combined pairwise in a fixed tree. The eight
+// independent lanes let the loop run in vector registers with the same result
+// in every build.
+double HACGAM(const double* l, int32_t T, int32_t j) {
+  constexpr int32_t lanes = 8;
+  const double* x = l + j;
+  const int32_t n = T - j;
+  double acc[lanes] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int32_t k = 0;
+  for (; k + lanes <= n; k += lanes) {
+    for (int32_t p = 0; p < lanes; ++p) acc[p] = acc[p] + x[k + p] * l[k + p];
+  }
+  for (int32_t p = 0; k + p < n; ++p) acc[p] = acc[p] + x[k + p] * l[k + p];
+  return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+}
+
+namespace {
+
+// Standard error of the mean from the accumulated sum v over the divisor tt = T*T;
+// 0.0 when the variance is not positive, or not a number.
+double meanse(double v, double tt) {
+  v = v / tt;
+  if (!(v > 0.0)) v = 0.0;
+  return std::sqrt(v);
+}
+
+}  // namespace
+
+// Per exponent: centre the terms, take rho and gamma0, the bandwidths, then run
+// the lags j = 1..T-1 once, adding 2 w_k(j / S_k) Gamma(j) to each kernel's
+// accumulator; a truncated kernel takes no further lag from the first j with
+// j / S_k >= 1. Each accumulator sees its lags in increasing j, as if the
+// kernels were run one after the other.
+void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double* senw, double* sepz,
+           double* seqs) {
+  const double tt = static_cast<double>(T * T);
+  for (int32_t i = 0; i < nlag; ++i) {
+    double* l = lterm + i * maxobs;
+    for (int32_t t = 0; t < T; ++t) l[t] = l[t] - lambda[i];
+    const double rho = HACRHO(l, T);
+    double gamma0 = 0.0;
+    for (int32_t t = 0; t < T; ++t) gamma0 = gamma0 + l[t] * l[t];
+    double snw, spz, sqs;
+    HACBW(rho, T, snw, spz, sqs);
+
+    double vnw = gamma0;
+    double vpz = gamma0;
+    double vqs = gamma0;
+    bool nwon = true;
+    bool pzon = true;
+    for (int32_t j = 1; j < T; ++j) {
+      const double g = HACGAM(l, T, j);
+      const double dj = j;
+      if (nwon) {
+        const double x = dj / snw;
+        nwon = !(x >= 1.0);
+        if (nwon) vnw = vnw + 2.0 * WNW(x) * g;
+      }
+      if (pzon) {
+        const double x = dj / spz;
+        pzon = !(x >= 1.0);
+        if (pzon) vpz = vpz + 2.0 * WPZ(x) * g;
+      }
+      const double x = dj / sqs;
+      vqs = vqs + 2.0 * WQS(x) * g;
+    }
+
+    senw[i] = meanse(vnw, tt);
+    sepz[i] = meanse(vpz, tt);
+    seqs[i] = meanse(vqs, tt);
+  }
+}
+
+}  // namespace tarno

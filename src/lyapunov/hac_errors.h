@@ -1,0 +1,43 @@
+// HAC standard errors of the exponents: Newey/West, Parzen and quadratic
+// spectral kernels, each with Andrews' AR(1) plug-in bandwidth.
+#pragma once
+
+#include <cstdint>
+
+namespace tarno {
+
+// Bandwidth factors and exponents, and the quadratic spectral kernel's stand-ins
+// for 6 pi and 12 pi^2: single-precision constants widened to double.
+constexpr double bwnwf = 1.144700050354004;     // Newey/West factor (1.1447f)
+constexpr double bwnwe = 0.3333333432674408;    // Newey/West exponent (1/3f)
+constexpr double bwpzf = 2.661400079727173;     // Parzen factor (2.6614f)
+constexpr double bwqsf = 1.322100043296814;     // quadratic spectral factor (1.3221f)
+constexpr double bwpqe = 0.20000000298023224;   // Parzen and quadratic spectral exponent (0.2f)
+constexpr double qs6pi = 18.84954071044922;     // in place of 6 pi
+constexpr double qs12p2 = 118.43506622314453;   // in place of 12 pi^2
+
+// Kernel weights at x = lag / bandwidth, x > 0; the truncated kernels are meant
+// for x < 1 only.
+double WNW(double x);  // Bartlett: 1 - x
+double WPZ(double x);  // Parzen: 1 - 6x^2 + 6x^3 for x <= 0.5, 2(1 - x)^3 above
+double WQS(double x);  // quadratic spectral
+
+// AR(1) coefficient of the centred terms l[0..T-1]:
+// sum l(t) l(t-1) / sum l(t-1)^2 over t = 1..T-1, each sum in increasing t.
+double HACRHO(const double* l, int32_t T);
+
+// Plug-in bandwidths of the three kernels from the AR(1) coefficient rho and T.
+void HACBW(double rho, int32_t T, double& snw, double& spz, double& sqs);
+
+// Autocovariance sum Gamma(j) = sum over t = j..T-1 of l(t) l(t-j), 1 <= j < T,
+// formed in eight interleaved partial sums combined in a fixed order.
+double HACGAM(const double* l, int32_t T, int32_t j);
+
+// Standard errors of the means lambda[0..nlag-1] of the columns of lterm
+// (T x nlag, leading dimension maxobs). lterm is overwritten with its centred
+// values. senw, sepz, seqs receive the Newey/West, Parzen and quadratic spectral
+// errors; 0.0 where the variance estimate is not positive or not a number.
+void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double* senw, double* sepz,
+           double* seqs);
+
+}  // namespace tarno

@@ -1,0 +1,93 @@
+// Matrix product, Householder QR factorisation and explicit QR factors for the
+// exponent estimator; column-major storage with an explicit leading dimension.
+#include "lyapunov/matrix_kernels.h"
+
+#include <cmath>
+
+namespace tarno {
+
+// C = A * B. Column j of C is built by adding the columns A(., l) * B(l, j) in
+// increasing l, so every element is summed in increasing l and the inner loop
+// runs down a column.
+void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+  for (int32_t j = 0; j < r; ++j) {
+    double* cj = c + j * ld;
+    for (int32_t i = 0; i < p; ++i) cj[i] = 0.0;
+    for (int32_t l = 0; l < q; ++l) {
+      const double* al = a + l * ld;
+      const double blj = b[l + j * ld];
+      for (int32_t i = 0; i < p; ++i) cj[i] = cj[i] + al[i] * blj;
+    }
+  }
+}
+
+// Householder QR of a in place. For each column k: scale by the column's largest
+// magnitude from the diagonal down, take sigma = +-(column length) with the sign
+// bit of the diagonal element (-0.0 counts as negative), add sigma to the
+// diagonal, and reflect the columns to the right.
+void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) {
+  for (int32_t k = 0; k < n - 1; ++k) {
+    double* ak = a + k * ld;
+    double scale = 0.0;
+    for (int32_t i = k; i < n; ++i) {
+      const double m = std::fabs(ak[i]);
+      if (m > scale) scale = m;
+    }
+    if (scale == 0.0) {
+      c[k] = 0.0;
+      d[k] = 0.0;
+      continue;
+    }
+    for (int32_t i = k; i < n; ++i) ak[i] = ak[i] / scale;
+    double s = 0.0;
+    for (int32_t i = k; i < n; ++i) s = s + ak[i] * ak[i];
+    const double sigma = std::copysign(std::sqrt(s), ak[k]);
+    ak[k] = ak[k] + sigma;
+    c[k] = sigma * ak[k];
+    d[k] = -(sigma * scale);
+    for (int32_t j = k + 1; j < n; ++j) {
+      double* aj = a + j * ld;
+      double dot = 0.0;
+      for (int32_t i = k; i < n; ++i) dot = dot + ak[i] * aj[i];
+      const double tau = dot / c[k];
+      for (int32_t i = k; i < n; ++i) aj[i] = aj[i] - tau * ak[i];
+    }
+  }
+  d[n - 1] = a[(n - 1) + (n - 1) * ld];
+}
+
+// R from the upper triangle of a and d; Q by applying the reflections to the
+// identity from the last to the first. For reflection k the trailing block
+// rows/columns k..n-1 of q changes by w(i, j) = sum over l in increasing l of
+// q(l, j) * u(i) * u(l) / h with h = |u|^2 / 2; w is formed in full from the old
+// q before q is updated.
+void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < n; ++i) {
+      r[i + j * ld] = (j > i) ? a[i + j * ld] : (j == i) ? d[i] : 0.0;
+      q[i + j * ld] = (i == j) ? 1.0 : 0.0;
+    }
+  }
+  for (int32_t k = n - 2; k >= 0; --k) {
+    const double* u = a + k * ld;
+    double s = 0.0;
+    for (int32_t i = k; i < n; ++i) s = s + u[i] * u[i];
+    const double h = s / 2.0;
+    if (h == 0.0) continue;  // reflection skipped by QRFACT
+    for (int32_t j = k; j < n; ++j) {
+      double* wj = w + j * ld;
+      const double* qj = q + j * ld;
+      for (int32_t i = k; i < n; ++i) wj[i] = 0.0;
+      for (int32_t l = k; l < n; ++l) {
+        const double qlj = qj[l];
+        const double ul = u[l];
+        for (int32_t i = k; i < n; ++i) wj[i] = wj[i] + qlj * u[i] * ul / h;
+      }
+    }
+    for (int32_t j = k; j < n; ++j) {
+      for (int32_t i = k; i < n; ++i) q[i + j * ld] = q[i + j * ld] - w[i + j * ld];
+    }
+  }
+}
+
+}  // namespace tarno
