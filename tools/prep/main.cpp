@@ -1,0 +1,195 @@
+// tarno-prep: makes a tarno data file with lagged inputs from a plain series
+// and, on request, a complete control file whose counts match it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control_text.h"
+#include "lagged_data.h"
+#include "new_file.h"
+#include "number_text.h"
+#include "prep_fail.h"
+#include "prep_options.h"
+#include "series_input.h"
+
+namespace tarno::prep {
+
+namespace {
+
+constexpr int64_t maxObservations = 7000;  // tarno's observation capacity
+constexpr int32_t maxWeights = 441;        // tarno's weight capacity
+constexpr size_t nameLength = 40;          // tarno's file-name fields
+constexpr size_t titleShown = 70;          // characters of the title in the report header
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// path without the extension of its last component ("run/a.dat" -> "run/a").
+std::string stem(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find_last_of('.');
+  return (dot != std::string::npos && dot > start) ? path.substr(0, dot) : path;
+}
+
+bool hasControlCharacter(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+// Refuses a file name that tarno cannot take from a 40-character name field.
+void checkName(const char* what, const std::string& name) {
+  if (name.empty()) fail(exitRefused, std::string(what) + ": the name is empty");
+  if (hasControlCharacter(name)) {
+    fail(exitRefused, std::string(what) + " \"" + shownText(name) + "\": control characters are not allowed");
+  }
+  if (name.front() == ' ' || name.back() == ' ') {
+    fail(exitRefused, std::string(what) + " \"" + name + "\": leading or trailing blanks are not allowed");
+  }
+  if (name.size() > nameLength) {
+    fail(exitRefused, std::string(what) + " \"" + name + "\" has " + std::to_string(name.size()) +
+                          " characters; tarno takes file names of at most 40 (use a shorter name or path)");
+  }
+}
+
+// The largest hidden-unit count that tarno's weight capacity admits with nlag lags.
+int32_t largestHidden(int32_t nlag) { return (maxWeights - 1) / (nlag + 2); }
+
+ControlValues controlValues(const PrepOptions& o, int32_t ntobs) {
+  ControlValues c;
+  const std::string base = stem(o.dataPath);
+  c.title = o.title.empty() ? "Series " + baseName(o.seriesPath) + ", " + std::to_string(o.nlag) + " lags"
+                            : o.title;
+  if (o.title.empty() && c.title.size() > titleShown) c.title.resize(titleShown);
+  c.datafile = o.dataPath;
+  c.outfile = o.report.empty() ? base + ".out" : o.report;
+  c.parfile = o.parfile.empty() ? base + ".par" : o.parfile;
+  c.fitfile = o.fitfile.empty() ? base + ".fit" : o.fitfile;
+  c.derfile = o.derfile.empty() ? base + ".der" : o.derfile;
+  c.ntobs = ntobs;
+  c.nlag = o.nlag;
+  c.hmin = o.hmin;
+  c.hmax = o.hmax;
+  c.lesw = o.lesw;
+  c.iscale = o.iscale;
+  c.iseed = o.iseed;
+  c.ntry = o.ntry;
+  c.maxit = o.maxit;
+  c.tol = o.tol;
+  c.parsw = o.parsw;
+  c.fitsw = o.fitsw;
+  c.dersw = o.dersw;
+  return c;
+}
+
+// Refuses control values that would make tarno stop or fail, and notes the
+// ones that tarno reads differently from what they seem to say.
+void checkControl(const PrepOptions& o, const ControlValues& c) {
+  if (hasControlCharacter(c.title)) fail(exitRefused, "--title: control characters are not allowed");
+  if (c.title.size() > titleShown) {
+    fail(exitRefused, "--title has " + std::to_string(c.title.size()) +
+                          " characters; the report header shows 70 at most");
+  }
+  checkName("control file", o.controlPath);
+  checkName("data file", c.datafile);
+  checkName("report file", c.outfile);
+  checkName("parameter file", c.parfile);
+  checkName("fitted-values file", c.fitfile);
+  checkName("derivatives file", c.derfile);
+
+  // Files that one run reads or creates must all have different names; the
+  // result files (from the report on) must not exist when tarno runs.
+  struct Named { const char* what; const std::string& name; bool used; };
+  const Named files[] = {{"control file", o.controlPath, true},
+                         {"data file", c.datafile, true},
+                         {"report file", c.outfile, true},
+                         {"parameter file", c.parfile, c.parsw == 1},
+                         {"fitted-values file", c.fitfile, c.fitsw == 1},
+                         {"derivatives file", c.derfile, c.dersw == 1}};
+  constexpr size_t firstResult = 2;
+  for (size_t i = 0; i < std::size(files); ++i) {
+    if (!files[i].used) continue;
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (files[j].used && files[i].name == files[j].name) {
+        fail(exitRefused, std::string("the ") + files[i].what + " and the " + files[j].what +
+                              " have the same name " + files[i].name);
+      }
+    }
+    if (i >= firstResult && nameTaken(files[i].name)) {
+      note(files[i].name + " exists already: tarno never overwrites a result file and will stop until it is moved");
+    }
+  }
+
+  const int64_t nw = static_cast<int64_t>(c.hmax) * (c.nlag + 1) + c.hmax + 1;
+  if (nw > maxWeights) {
+    fail(exitRefused, "--hmax " + std::to_string(c.hmax) + " with " + std::to_string(c.nlag) + " lags gives " +
+                          std::to_string(nw) + " weights; tarno takes at most 441: use --hmax " +
+                          std::to_string(largestHidden(c.nlag)) + " or less");
+  }
+  if (c.hmin > c.hmax) note("--hmin is above --hmax: tarno will fit no network, only the mean-only baseline");
+  if (c.hmin <= c.hmax && nw > c.ntobs) {
+    note("the largest network has " + std::to_string(nw) + " weights, more than the " +
+         std::to_string(c.ntobs) + " observations");
+  }
+  if (c.lesw == 1 && c.iscale != 0) {
+    note("tarno never scales the inputs when it estimates exponents: the scaling line is read as 0");
+  }
+  if (c.ntry != 50) note("the tries line is only shown: tarno always makes 50 random tries");
+}
+
+int run(int argc, char** argv) {
+  const PrepOptions o = parsePrepOptions(argc, argv);
+  const std::vector<double> x = readSeries(o);
+
+  const size_t first =
+      (o.keepLast > 0 && x.size() > static_cast<size_t>(o.keepLast)) ? x.size() - static_cast<size_t>(o.keepLast) : 0;
+  const int64_t kept = static_cast<int64_t>(x.size() - first);
+  const int64_t ntobs = kept - o.nlag;
+  if (ntobs < 1) {
+    fail(exitRefused, "too few values: " + o.seriesPath + " gives " + std::to_string(kept) +
+                          " value(s); " + std::to_string(o.nlag) + " lag(s) need at least " +
+                          std::to_string(o.nlag + 1) + " (the first " + std::to_string(o.nlag) +
+                          " only feed lags)");
+  }
+  if (ntobs > maxObservations) {
+    const std::string keep = std::to_string(maxObservations + o.nlag);
+    fail(exitRefused, o.seriesPath + " gives " + std::to_string(ntobs) + " observations with " +
+                          std::to_string(o.nlag) + " lag(s); tarno takes at most 7000. Keep the last " +
+                          keep + " values with --last " + keep + " (or cut the series first, e.g. tail -n " +
+                          keep + ")");
+  }
+
+  ControlValues c;
+  const bool withControl = !o.controlPath.empty();
+  if (withControl) {
+    c = controlValues(o, static_cast<int32_t>(ntobs));
+    checkControl(o, c);
+  }
+  for (const std::string* out : {&o.dataPath, &o.controlPath}) {
+    if (!out->empty() && nameTaken(*out)) fail(exitFileError, *out + " already exists; it is left untouched");
+  }
+
+  std::string message;
+  if (!writeNewFile(o.dataPath, laggedDataText(x, first, o.nlag), message)) fail(exitFileError, message);
+  std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s\n",
+              o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, first + o.nlag + 1, x.size(),
+              o.seriesPath.c_str());
+  if (withControl) {
+    if (!writeNewFile(o.controlPath, controlText(c), message)) {
+      std::remove(o.dataPath.c_str());
+      fail(exitFileError, message + " (" + o.dataPath + " removed again)");
+    }
+    std::printf("tarno-prep: wrote %s; run it with: tarno %s\n", o.controlPath.c_str(), o.controlPath.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace tarno::prep
+
+int main(int argc, char** argv) { return tarno::prep::run(argc, argv); }

@@ -1,0 +1,185 @@
+// The command line of tarno-prep: which series to read, how to lag it, and the
+// values of the control file it may write beside the data file.
+#include "prep_options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "number_text.h"
+#include "prep_fail.h"
+
+namespace tarno::prep {
+
+namespace {
+
+const char* const helpText =
+    "Usage: tarno-prep --lags N [options] SERIES DATAFILE\n"
+    "\n"
+    "Turns a plain series into a tarno data file: observation t is one line\n"
+    "'index target lag1 .. lagN', the first lag first (x(t-1), x(t-2), ...);\n"
+    "the first N values only feed lags; index is the position of the target in\n"
+    "the series. With --control it also writes a complete 32-line control file\n"
+    "whose counts match the data file. Existing files are never overwritten.\n"
+    "\n"
+    "Series input:\n"
+    "  SERIES               one number per line; empty lines and lines starting\n"
+    "                       with '#' are skipped; CRLF line ends are accepted\n"
+    "  -l, --lags N         lagged inputs per observation, 1..20 (required)\n"
+    "  -c, --column C       take column C of a delimited file: a header name\n"
+    "                       (implies --header) or a 1-based position\n"
+    "      --header         the first line names the columns and is skipped\n"
+    "      --sep S          column separator: ',' (default), ';', tab or blank\n"
+    "                       (blank: any run of blanks and tabs)\n"
+    "      --last N         keep only the last N values of the series (tarno\n"
+    "                       takes at most 7000 observations: N = 7000 + lags)\n"
+    "\n"
+    "Control file (only with --control):\n"
+    "      --control FILE   also write this control file (name of 40 characters\n"
+    "                       at most, like every file name in it)\n"
+    "      --title TEXT     title of the run, 70 characters at most\n"
+    "      --report FILE    report file name (default: DATAFILE with .out)\n"
+    "      --parameters[=FILE]   write the parameter file (default name .par)\n"
+    "      --fitted[=FILE]       write the fitted-values file (default .fit)\n"
+    "      --derivatives[=FILE]  write the derivatives file (default .der)\n"
+    "      --hmin N         smallest number of hidden units (default 1)\n"
+    "      --hmax N         largest number of hidden units (default 5);\n"
+    "                       --hmin above --hmax fits no network at all\n"
+    "      --exponents      estimate the Lyapunov exponents (tarno then never\n"
+    "                       scales the inputs)\n"
+    "      --scale M        input scaling: 0 none (default), 1 standardise,\n"
+    "                       2 logistic of the standardised value, 3 2s-1\n"
+    "      --seed N         random seed (default 12345; 0 takes the clock)\n"
+    "      --tries N        tries line (default 50; tarno always makes 50)\n"
+    "      --maxit N        iteration limit of the fit (default 100)\n"
+    "      --tol X          tolerance of the fit (default 1.0E-8)\n"
+    "\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "The file names are written into the control file as given: run tarno from\n"
+    "the folder you ran tarno-prep in. Names longer than 25 characters work but\n"
+    "show cut to 25 in the report header.\n"
+    "Exit status: 0 done, 1 refused (bad option or data, too few or too many\n"
+    "values), 2 a file could not be read or created (or exists already).\n";
+
+// Reads text as a whole decimal integer within [lo, hi]; fails naming the option otherwise.
+int64_t integerOption(const char* option, const char* text, int64_t lo, int64_t hi) {
+  int64_t v = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  const char* start = (*text == '+') ? text + 1 : text;
+  const auto r = std::from_chars(start, end, v);
+  if (r.ec != std::errc() || r.ptr != end || start == end) {
+    fail(exitRefused, std::string("option ") + option + ": \"" + shownText(text) + "\" is not an integer");
+  }
+  if (v < lo || v > hi) {
+    fail(exitRefused, std::string("option ") + option + ": " + std::to_string(v) + " is out of range " +
+                          std::to_string(lo) + ".." + std::to_string(hi));
+  }
+  return v;
+}
+
+Separator separatorOption(const char* text) {
+  const std::string s(text);
+  if (s == ",") return Separator::Comma;
+  if (s == ";") return Separator::Semicolon;
+  if (s == "tab" || s == "\t") return Separator::Tab;
+  if (s == "blank" || s == " ") return Separator::Blanks;
+  fail(exitRefused, "option --sep: \"" + shownText(s) + "\" is not one of ',' ';' tab blank");
+}
+
+// The tolerance as the 4-byte real the program reads: positive and finite as a float.
+std::string toleranceOption(const char* text) {
+  double v = 0.0;
+  if (readDecimal(text, v) != NumberStatus::Ok || !(v > 0.0) ||
+      v > static_cast<double>(std::numeric_limits<float>::max())) {
+    fail(exitRefused, std::string("option --tol: \"") + shownText(text) + "\" is not a positive number");
+  }
+  return text;
+}
+
+// Identifiers of the long options without a short form. Every one from
+// optTitle on sets a control-file value.
+enum OptionId {
+  optHeader = 256, optSep, optLast, optControl, optTitle, optReport, optParameters, optFitted,
+  optDerivatives, optHmin, optHmax, optExponents, optScale, optSeed, optTries, optMaxit, optTol
+};
+
+}  // namespace
+
+PrepOptions parsePrepOptions(int argc, char** argv) {
+  static const option longOptions[] = {
+      {"lags", required_argument, nullptr, 'l'},
+      {"column", required_argument, nullptr, 'c'},
+      {"header", no_argument, nullptr, optHeader},
+      {"sep", required_argument, nullptr, optSep},
+      {"last", required_argument, nullptr, optLast},
+      {"control", required_argument, nullptr, optControl},
+      {"title", required_argument, nullptr, optTitle},
+      {"report", required_argument, nullptr, optReport},
+      {"parameters", optional_argument, nullptr, optParameters},
+      {"fitted", optional_argument, nullptr, optFitted},
+      {"derivatives", optional_argument, nullptr, optDerivatives},
+      {"hmin", required_argument, nullptr, optHmin},
+      {"hmax", required_argument, nullptr, optHmax},
+      {"exponents", no_argument, nullptr, optExponents},
+      {"scale", required_argument, nullptr, optScale},
+      {"seed", required_argument, nullptr, optSeed},
+      {"tries", required_argument, nullptr, optTries},
+      {"maxit", required_argument, nullptr, optMaxit},
+      {"tol", required_argument, nullptr, optTol},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0}};
+  constexpr int64_t int32max = std::numeric_limits<int32_t>::max();
+  constexpr int64_t int32min = std::numeric_limits<int32_t>::min();
+
+  PrepOptions o;
+  bool lagsGiven = false;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":l:c:h", longOptions, nullptr)) != -1) {
+    const bool controlValue = c >= optTitle;
+    switch (c) {
+      case 'l': o.nlag = static_cast<int32_t>(integerOption("--lags", optarg, 1, 20)); lagsGiven = true; break;
+      case 'c': o.column = optarg; break;
+      case optHeader: o.header = true; break;
+      case optSep: o.sep = separatorOption(optarg); break;
+      case optLast: o.keepLast = integerOption("--last", optarg, 1, std::numeric_limits<int64_t>::max()); break;
+      case optControl: o.controlPath = optarg; break;
+      case optTitle: o.title = optarg; break;
+      case optReport: o.report = optarg; break;
+      case optParameters: o.parsw = 1; if (optarg) o.parfile = optarg; break;
+      case optFitted: o.fitsw = 1; if (optarg) o.fitfile = optarg; break;
+      case optDerivatives: o.dersw = 1; if (optarg) o.derfile = optarg; break;
+      case optHmin: o.hmin = static_cast<int32_t>(integerOption("--hmin", optarg, 0, int32max)); break;
+      case optHmax: o.hmax = static_cast<int32_t>(integerOption("--hmax", optarg, 0, int32max)); break;
+      case optExponents: o.lesw = 1; break;
+      case optScale: o.iscale = static_cast<int32_t>(integerOption("--scale", optarg, 0, 3)); break;
+      case optSeed: o.iseed = static_cast<int32_t>(integerOption("--seed", optarg, int32min, int32max)); break;
+      case optTries: o.ntry = static_cast<int32_t>(integerOption("--tries", optarg, 0, int32max)); break;
+      case optMaxit: o.maxit = static_cast<int32_t>(integerOption("--maxit", optarg, 1, int32max)); break;
+      case optTol: o.tol = toleranceOption(optarg); break;
+      case 'h': std::fputs(helpText, stdout); std::exit(0);
+      case ':':
+        fail(exitRefused, std::string("option ") + argv[optind - 1] + " needs a value (see --help)");
+      default:
+        fail(exitRefused, std::string("unknown option ") + argv[optind - 1] + " (see --help)");
+    }
+    if (controlValue) o.controlValueGiven = true;
+  }
+  if (argc - optind != 2) {
+    fail(exitRefused, "expected the series file and the data file name (see --help)");
+  }
+  o.seriesPath = argv[optind];
+  o.dataPath = argv[optind + 1];
+  if (!lagsGiven) fail(exitRefused, "the number of lags is missing: give --lags N (1..20)");
+  if (o.controlValueGiven && o.controlPath.empty()) {
+    fail(exitRefused, "control-file options were given without --control FILE");
+  }
+  return o;
+}
+
+}  // namespace tarno::prep
