@@ -53,9 +53,9 @@ int callback(void*, int m, int n, const double* x, double* fvec, double* fjac, i
     return 0;
   }
   if (iflag != 2) return 0;
-  const int32_t iterations = solve.njac > 0 ? solve.njac - 1 : 0;  // accepted steps before this point
-  if (solve.njac > 0 && iterations >= solve.mxiter) return -1;
-  if (solve.njac >= solve.maxjac) return -1;
+  // lmder asks for a Jacobian at the start and after each accepted step, so
+  // the Jacobians made so far are also the iterations made so far.
+  if (solve.njac >= solve.mxiter || solve.njac >= solve.maxjac) return -1;
   double sumsq = 0.0;
   for (int t = 0; t < m; ++t) sumsq = sumsq + fvec[t] * fvec[t];
   if (0.5 * sumsq <= solve.aftol) return -1;
