@@ -1,0 +1,39 @@
+// The exponent step of one fitted network: the capacity guard, the QR estimate,
+// the HAC standard errors and the exponent block, in this order.
+#include "lyapunov/lyapex.h"
+
+#include "lyapunov/exponent_estimate.h"
+#include "lyapunov/exponent_report.h"
+#include "lyapunov/hac_errors.h"
+#include "run/capacity.h"
+#include "run/run_state.h"
+
+namespace tarno {
+
+namespace {
+
+// Per-observation terms (t, i) at lterm[t + i * maxobs], and the three errors.
+double lterm[maxobs * maxlag];
+double senw[maxlag];
+double sepz[maxlag];
+double seqs[maxlag];
+
+}  // namespace
+
+// More than maxlag lags: the console gets the capacity message and the call
+// returns without estimates, lambda untouched. Otherwise the exponents, their
+// errors and the block on the report file (open for appending) and the console.
+// With no lag there is nothing to estimate and the block is its header alone.
+void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda) {
+  if (nlag > maxlag) {
+    RecordWriter::console().writeFree({" Check the parameter of matrix dimension", maxlag, nlag});
+    return;
+  }
+  if (nlag >= 1) {
+    LYAEST(nlag, ntobs, deriv, ld, lambda, lterm);
+    HACSE(nlag, ntobs, lambda, lterm, senw, sepz, seqs);
+  }
+  EXPRPT(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
+}
+
+}  // namespace tarno
