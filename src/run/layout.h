@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace tarno {
 
@@ -17,19 +18,61 @@ struct Item {
   int32_t ival;      // Int
   double rval;       // Real
 
-  Item(const char* s);             // a NUL-terminated text; its length is strlen(s)
-  Item(const char* s, int32_t n);  // a character field of declared length n
-  Item(int32_t v);
-  Item(double v);
+  // a NUL-terminated text; its length is strlen(s)
+  Item(const char* s) : kind(Kind::Text), text(s), len(int32_t(std::strlen(s))), ival(0), rval(0.0) {}
+  // a character field of declared length n
+  Item(const char* s, int32_t n) : kind(Kind::Text), text(s), len(n), ival(0), rval(0.0) {}
+  Item(int32_t v) : kind(Kind::Int), text(nullptr), len(0), ival(v), rval(0.0) {}
+  Item(double v) : kind(Kind::Real), text(nullptr), len(0), ival(0), rval(v) {}
 };
 
 // A parsed field layout. Construct once (for instance as a function-local
 // static) from the text of the layout, parentheses included; a malformed
 // layout is a programming fault and aborts with a message.
+//
+// Grammar (blanks between descriptors are ignored, commas separate them):
+//   layout = "(" list ")" ; list = desc { "," desc }
+//   desc   = "text" | 'text' | nX | / | [r]Aw | [r]A | [r]Iw | [r]Fw.d | [r]Gw.d | [r](list)
+// A quote inside a literal is written twice.
 class Layout {
  public:
   explicit Layout(const char* text);
-  // ... fixed-capacity descriptor list (implementation detail)
+
+  // One descriptor of the parsed list. Groups are bracketed by an Open and a
+  // Close entry that point at each other.
+  enum class Op : uint8_t { Text, Skip, Slash, A, I, F, G, Open, Close };
+  struct Desc {
+    Op op;
+    int16_t rep;   // repeat count of a data descriptor or a group (1 when none)
+    int16_t w;     // field width; Skip: columns; Text: length; A without width: -1
+    int16_t d;     // decimals (F) or significant digits (G)
+    int16_t link;  // Text: offset in the literal store; Open/Close: index of the partner
+  };
+
+  static constexpr int maxdesc = 64;   // descriptors of one layout
+  static constexpr int maxlit = 256;   // characters of all literals of one layout
+  static constexpr int maxdepth = 8;   // nesting depth of groups
+  static constexpr int maxsource = 96; // characters of the layout text kept for messages
+
+  int count() const { return ndesc_; }
+  const Desc& at(int i) const { return desc_[i]; }
+  const char* literal(const Desc& t) const { return lit_ + t.link; }
+  // Where output resumes when items remain at the final parenthesis: the Open
+  // of the last top-level group, or 0 when there is no group.
+  int reversion() const { return revert_; }
+  // Whether the part of the layout from the reversion point holds a data descriptor.
+  bool reversionHasData() const { return revertData_; }
+  // The layout text (cut to maxsource characters) for messages about programming faults.
+  const char* source() const { return src_; }
+
+ private:
+  Desc desc_[maxdesc];
+  char lit_[maxlit];
+  char src_[maxsource + 1];
+  int ndesc_ = 0;
+  int nlit_ = 0;
+  int revert_ = 0;
+  bool revertData_ = false;
 };
 
 }  // namespace tarno

@@ -2,8 +2,12 @@
 // free-layout values. A carriage return before a line end is not part of the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+
+#include "run/file_layer.h"
 
 namespace tarno {
 
@@ -12,9 +16,9 @@ struct FreeTarget {
   enum class Kind : uint8_t { Int, Real4, Real8 };
   Kind kind;
   void* dest;
-  FreeTarget(int32_t* p);
-  FreeTarget(float* p);
-  FreeTarget(double* p);
+  FreeTarget(int32_t* p) : kind(Kind::Int), dest(p) {}
+  FreeTarget(float* p) : kind(Kind::Real4), dest(p) {}
+  FreeTarget(double* p) : kind(Kind::Real8), dest(p) {}
 };
 
 enum class ReadStatus { Ok, End };
@@ -22,6 +26,10 @@ enum class ReadStatus { Ok, End };
 class RecordReader {
  public:
   RecordReader();
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
   // Opens an existing file; the name is a blank-padded field of len characters.
   // A missing or unreadable file writes a message naming it and ends the run
   // with exitFileError.
@@ -34,10 +42,31 @@ class RecordReader {
   // cannot be read as its type, or a real that is not finite, writes an input
   // error naming the file and the line and ends the run with exitFileError.
   // End means the file ended before every value was read.
+  //
+  // Values are separated by blanks or tabs, by a comma with optional blanks
+  // around it, or by line ends; empty lines are skipped. A "/" ends the read
+  // and leaves the remaining targets as they were. The rest of the last line
+  // read is skipped.
   ReadStatus readFree(std::initializer_list<FreeTarget> targets);
 
-  // The file layer's end-of-file report naming the file; ends the run with exitFileError.
+  // The file layer's end-of-file report naming the file and the last line
+  // read; ends the run with exitFileError.
   [[noreturn]] void failAtEnd() const;
+
+  // Characters reserved for a line when the file is opened; longer lines
+  // enlarge the buffer, which is then kept.
+  static constexpr size_t linereserve = 16384;
+
+ private:
+  bool nextLine();
+  void store(const FreeTarget& t, size_t start, size_t end);
+
+  FILE* f_ = nullptr;
+  char* line_ = nullptr;  // the current line, without its line end
+  size_t cap_ = 0;        // bytes allocated for line_
+  size_t n_ = 0;          // characters of the current line
+  long lineno_ = 0;       // 1-based number of the current line; 0 before the first
+  FileName name_;
 };
 
 }  // namespace tarno
