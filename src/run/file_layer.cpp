@@ -13,11 +13,12 @@ namespace tarno {
 
 namespace {
 
-constexpr size_t textshown = 40;  // characters of an offending value shown in a message
+constexpr size_t textshown = 40;   // characters of an offending value shown in a message
+constexpr size_t nameshown = 256;  // characters of a file name shown; a longer one ends in "..."
 
 // A message under construction.
 struct Message {
-  char buf[RecordWriter::reccap];
+  char buf[RecordWriter::reccap - 1];  // room for the record's leading blank
   size_t n = 0;
 
   // Appends n bytes, each non-printable one as '?'.
@@ -28,6 +29,11 @@ struct Message {
     }
   }
   void add(const char* s) { shown(s, std::strlen(s)); }
+  void add(const FileName& name) {
+    size_t len = std::strlen(name.path);
+    shown(name.path, len < nameshown ? len : nameshown);
+    if (len > nameshown) add("...");
+  }
   void add(long v) {
     char t[24];
     std::snprintf(t, sizeof t, "%ld", v);
@@ -63,7 +69,7 @@ void fileError(const char* what, const FileName& name, const char* reason) {
   m.add(" File error: ");
   m.add(what);
   m.add(" ");
-  m.add(name.path);
+  m.add(name);
   m.add(": ");
   m.add(reason);
   m.stop();
@@ -72,7 +78,7 @@ void fileError(const char* what, const FileName& name, const char* reason) {
 void fileExists(const FileName& name) {
   Message m;
   m.add(" File error: result file ");
-  m.add(name.path);
+  m.add(name);
   m.add(" already exists; it is left untouched");
   m.stop();
 }
@@ -80,7 +86,7 @@ void fileExists(const FileName& name) {
 void inputError(const FileName& name, long line, const char* text, size_t n, const char* what) {
   Message m;
   m.add(" Input error in file ");
-  m.add(name.path);
+  m.add(name);
   m.add(", line ");
   m.add(line);
   m.add(": \"");
@@ -93,7 +99,7 @@ void inputError(const FileName& name, long line, const char* text, size_t n, con
 void endOfFile(const FileName& name, long line) {
   Message m;
   m.add(" End-of-file error in file ");
-  m.add(name.path);
+  m.add(name);
   m.add(" after line ");
   m.add(line);
   m.stop();

@@ -181,15 +181,15 @@ char* RecordWriter::freeField(int w) {
 }
 
 // Free layout: a text item that the rest of the line cannot hold starts a new
-// line; the record's leading blank is written before the first item when the
-// item fits on the line with it. An item longer than a line stands on a line
-// of its own.
+// line; the record's leading blank is written before a text that is the
+// line's first item. A text longer than a line stands, after the blank, on a
+// line of its own.
 void RecordWriter::freeText(const char* s, int n) {
   if (col_ > 0 && col_ + n > freeline) {
     endRecord();
     pending_ = true;
   }
-  if (pending_ && 1 + n <= freeline) put(" ", 1);
+  if (pending_) put(" ", 1);
   pending_ = false;
   put(s, n);
 }
