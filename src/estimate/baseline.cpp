@@ -1,0 +1,48 @@
+// The mean-only baseline model, and the Schwarz criterion shared by every model.
+// MSE divides by the number of observations whatever the number of parameters.
+#include "estimate/baseline.h"
+
+#include <cmath>
+
+#include "run/layout.h"
+#include "run/record_writer.h"
+#include "run/run_state.h"
+
+namespace tarno {
+
+double SICVAL(double mse, int32_t k, int32_t n) {
+  return std::log(mse) + k * std::log(double(n)) / n;
+}
+
+// The three baseline records on one destination: an empty line, the
+// hidden-unit count 0, and the mean (shown from its 4-byte copy), MSE and SIC.
+static void writeBaseline(RecordWriter& out, float mean, double mse0, double sic0) {
+  static const Layout count("(A22)");
+  static const Layout values("(A26,1X,3(2X,G14.6))");
+  out.writeFree();
+  out.write(count, {" Hidden   0:         "});
+  out.write(values, {"    Y Mean, MSE, and SIC:", double(mean), mse0, sic0});
+}
+
+// Mean by the running update m <- ((j - 1) m + y_j) / j, j = 2..n, the sum of
+// squares S beside it, mse0 = S / n - m^2 and its SIC with one parameter.
+// With one observation or a constant series mse0 is zero or a rounding
+// residue of either sign; its logarithm is then -Inf or NaN, and the record
+// shows that text in the SIC field.
+void BASMOD() {
+  const int32_t n = ser.ntobs;
+  const double* y = ser.y;
+  double m = y[0];
+  double s = y[0] * y[0];
+  for (int32_t t = 1; t < n; ++t) {
+    const double j = t + 1;  // 1-based count of observation t
+    m = ((j - 1) * m + y[t]) / j;
+    s = s + y[t] * y[t];
+  }
+  const double mse0 = s / n - m * m;
+  const double sic0 = SICVAL(mse0, 1, n);
+  writeBaseline(report, float(m), mse0, sic0);
+  writeBaseline(RecordWriter::console(), float(m), mse0, sic0);
+}
+
+}  // namespace tarno

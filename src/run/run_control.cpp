@@ -1,0 +1,92 @@
+// The run sequence: command line, control file, capacity checks, series,
+// run header, baseline and scaling, then one pass per hidden-unit count.
+#include "run/run_control.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "estimate/baseline.h"
+#include "estimate/fit_network.h"
+#include "estimate/nls_solver.h"
+#include "estimate/random_start.h"
+#include "estimate/scaling.h"
+#include "network/net_report.h"
+#include "run/capacity_check.h"
+#include "run/control_file.h"
+#include "run/record_writer.h"
+#include "run/run_header.h"
+#include "run/run_state.h"
+#include "run/run_stop.h"
+#include "run/series_input.h"
+
+namespace tarno {
+
+// The solver's scaling vectors: every weight and every residual weighs 1.
+static void setSolverScaling() {
+  std::fill_n(xscale, maxw, 1.0);
+  std::fill_n(fscale, maxobs, 1.0);
+}
+
+// Stops the run with the usage line unless exactly one argument was given.
+static void checkUsage(int argc) {
+  if (argc != 2) {
+    RecordWriter::console().writeFree({" Usage: TARNO  control_file_name "});
+    endRun(exitStop);
+  }
+}
+
+// The argument in a field of namelen characters: a longer one is cut, a
+// shorter one padded with blanks.
+static void holdName(const char* arg, char* field) {
+  const size_t n = std::min(std::strlen(arg), size_t(namelen));
+  std::memcpy(field, arg, n);
+  std::fill(field + n, field + namelen, ' ');
+}
+
+// The constant input 1.0 of every observation, column 0 of z.
+static void setConstantInput() {
+  std::fill_n(ser.z, ser.ntobs, 1.0);
+}
+
+// The report file is complete on disk before the first network is fitted.
+static void closeReport() {
+  report.writeFree();
+  report.close();
+}
+
+// Console progress lines at the start of one pass of the estimation loop.
+static void announcePass() {
+  RecordWriter& con = RecordWriter::console();
+  con.writeFree();
+  con.writeFree({" Working ..."});
+  con.writeFree();
+}
+
+void RUNCTL(int argc, char** argv) {
+  char ctlname[namelen];
+
+  ERSET(0, 0, 0);
+  setSolverScaling();
+  checkUsage(argc);
+  holdName(argv[1], ctlname);
+  RDCTL(ctlname, namelen, rset);
+  CHKCAP(rset);
+  RDSER(rset, ser);
+  HEADER(rset);
+  setConstantInput();
+  BASMOD();
+  SCALEX();
+  closeReport();
+
+  for (int32_t h = rset.hmin; h <= rset.hmax; ++h) {
+    announcePass();
+    if (h == 0) continue;
+    shape.nq = h;
+    shape.nw = shape.nq * shape.nv + shape.nq + 1;
+    RNDSTA();
+    FITNET();
+    NETRPT();
+  }
+}
+
+}  // namespace tarno

@@ -1,0 +1,20 @@
+// Reading the data file: per observation a discarded number, the target and
+// the lagged inputs, in free layout.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace tarno {
+
+// Reads the s.ntobs observations of the data file s.datafile into d: the
+// target of observation t into d.y[t], its lagged input m into column m of
+// d.z. Each observation starts on a new line and may go on over several
+// lines; numbers after its last one are ignored; its first number is read as
+// a 4-byte real and dropped. An end of the file before the last observation
+// writes " End of file encountered! Check data file." and stops the run with
+// exitStop; a missing file or a value that is not a finite number stops it
+// through the file layer. Column 0 of d.z (the constant) is not touched.
+// The counts have passed CHKCAP: 1 <= nlag <= maxlag, ntobs <= maxobs.
+void RDSER(const RunSettings& s, SeriesData& d);
+
+}  // namespace tarno

@@ -1,0 +1,122 @@
+// The mean-only baseline: its records in the report file and on the console,
+// the 4-byte rounding of the mean, the degenerate series, and SICVAL.
+#include "estimate/baseline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../run/run_test_support.h"
+#include "run/run_state.h"
+
+namespace tarno {
+namespace {
+
+using testsupport::ConsoleCapture;
+using testsupport::readFile;
+using testsupport::WorkDir;
+
+// Runs BASMOD on the targets with a fresh report file; returns the report's
+// content, and the console's in console.
+std::string baselineOf(const std::vector<double>& y, std::string& console) {
+  ser.ntobs = int32_t(y.size());
+  std::copy(y.begin(), y.end(), ser.y);
+  ConsoleCapture capture;
+  report.create("base.out", 8);
+  BASMOD();
+  report.close();
+  console = capture.text();
+  return readFile("base.out");
+}
+
+const std::string label = "\n  Hidden   0:         \n     Y Mean, MSE, and SIC: ";
+
+// The three G14.6 fields of the values record, each after two blanks.
+std::string fields(const char* mean, const char* mse, const char* sic) {
+  for (const char* f : {mean, mse, sic}) EXPECT_EQ(std::string(f).size(), 14u) << f;
+  return std::string("  ") + mean + "  " + mse + "  " + sic;
+}
+
+TEST(Baseline, RecordsGoToTheReportThenTheConsole) {
+  const struct {
+    const char* name;
+    std::vector<double> y;
+    std::string values;
+  } cases[] = {
+      // mean 2.5, MSE 30/4 - 6.25 = 1.25, SIC ln 1.25 + ln 4 / 4 = 0.5697171...
+      {"1 2 3 4", {1, 2, 3, 4}, fields("   2.50000    ", "   1.25000    ", "  0.569717    ")},
+      // The mean 0.1234565 lies just below the tie of six digits as an 8-byte
+      // real, and above it as a 4-byte real, which the record shows.
+      // MSE 0.1^2, SIC ln 0.01 + ln 2 / 2 = -4.2585966.
+      {"4-byte mean", {0.0234565, 0.2234565}, fields("  0.123457    ", "  0.100000E-01", "  -4.25860    ")},
+      // Negative targets: mean -2, MSE (1 + 0 + 1) / 3, SIC ln(2/3) + ln 3 / 3 = -0.0392610.
+      {"negative", {-3, -2, -1}, fields("  -2.00000    ", "  0.666667    ", " -0.392610E-01")},
+      // 1..2000: mean 1000.5, MSE (n^2 - 1) / 12 = 333333.25, SIC ln 333333.25 + ln 2000 / 2000 = 12.720698.
+      {"1 to 2000", {}, fields("   1000.50    ", "   333333.    ", "   12.7207    ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    std::vector<double> y = c.y;
+    if (y.empty()) {
+      for (int t = 1; t <= 2000; ++t) y.push_back(t);
+    }
+    std::string console;
+    const std::string expected = label + c.values + "\n";
+    EXPECT_EQ(baselineOf(y, console), expected);
+    EXPECT_EQ(console, expected);
+  }
+}
+
+TEST(Baseline, ConstantSeriesKeepsTheRunGoing) {
+  // MSE exactly 0: its logarithm is -Inf and shows so in the SIC field.
+  const struct {
+    const char* name;
+    std::vector<double> y;
+    std::string values;
+  } cases[] = {
+      {"one observation", {3.0}, fields("   3.00000    ", "   0.00000    ", "          -Inf")},
+      {"all equal", {5, 5, 5, 5}, fields("   5.00000    ", "   0.00000    ", "          -Inf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    std::string console;
+    const std::string expected = label + c.values + "\n";
+    EXPECT_EQ(baselineOf(c.y, console), expected);
+    EXPECT_EQ(console, expected);
+  }
+}
+
+TEST(Baseline, RoundingResidueBelowZeroShowsNaN) {
+  // 0.1 three times: the running mean and the sum of squares leave
+  // S / n - m^2 a tiny negative number, whose logarithm is not a number.
+  WorkDir dir;
+  std::string console;
+  const std::string report = baselineOf({0.1, 0.1, 0.1}, console);
+  const double m = ((2 * (((1 * 0.1) + 0.1) / 2)) + 0.1) / 3;
+  const double s = 0.1 * 0.1 + 0.1 * 0.1 + 0.1 * 0.1;
+  ASSERT_LT(s / 3 - m * m, 0.0);
+  EXPECT_EQ(report, label + fields("  0.100000    ", " -0.173472E-17", "           NaN") + "\n");
+}
+
+TEST(Baseline, SicOfAModelWithKParameters) {
+  const struct {
+    double mse;
+    int32_t k, n;
+    double sic;
+  } cases[] = {
+      {1.25, 1, 4, 0.5697171415941824},       // ln 1.25 + ln 4 / 4
+      {1.0, 13, 100, 0.598672124178452},      // 13 ln 100 / 100
+      {0.5, 441, 7000, -0.13536625859358586}, // ln 0.5 + 441 ln 7000 / 7000
+      {2.0, 0, 1, 0.6931471805599453},        // ln 2
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(SICVAL(c.mse, c.k, c.n), c.sic, 1e-15) << c.mse << " " << c.k << " " << c.n;
+  }
+}
+
+}  // namespace
+}  // namespace tarno
