@@ -1,0 +1,124 @@
+// Speed of the fit at capacity: the residual and Jacobian routines, the random
+// search, and the least-squares fit per solver iteration, on a noisy series.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "estimate/fit_network.h"
+#include "estimate/nls_solver.h"
+#include "estimate/random_start.h"
+#include "network/jacobian.h"
+#include "network/network.h"
+#include "run/run_state.h"
+
+namespace tarno {
+namespace {
+
+// 7000 observations of a noisy nonlinear autoregression with 20 lagged inputs
+// and 20 hidden units: nw = 20 * 21 + 20 + 1 = 441, every capacity in use.
+constexpr int32_t nobs = maxobs;
+constexpr int32_t nlags = maxlag;
+constexpr int32_t nhid = 20;
+
+void setCapacitySeries() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static double x[nobs + nlags];
+  uint32_t s = 20240601u;
+  for (int32_t k = 0; k < nobs + nlags; ++k) {
+    s = s * 1664525u + 1013904223u;
+    const double noise = ((s >> 8) / 16777216.0 - 0.5) * 0.2;
+    const double a = k >= 1 ? x[k - 1] : 0.0;
+    const double b = k >= 2 ? x[k - 2] : 0.0;
+    const double c = k >= 5 ? x[k - 5] : 0.0;
+    x[k] = 0.9 * std::tanh(1.5 * a) - 0.4 * b * c + 0.2 * std::sin(3.0 * c) + noise;
+  }
+  ser.ntobs = rset.ntobs = nobs;
+  rset.nlag = nlags;
+  for (int32_t t = 0; t < nobs; ++t) {
+    ser.y[t] = x[t + nlags];
+    ser.z[zpos(t, 1)] = 1.0;
+    for (int32_t m = 1; m <= nlags; ++m) ser.z[zpos(t, m + 1)] = x[t + nlags - m];
+  }
+  shape.nv = nlags + 1;
+  shape.nq = nhid;
+  shape.nw = nhid * shape.nv + nhid + 1;
+  rset.iseed = 12345;
+  rset.parsw = 0;
+  rset.tol = 1.0e-8f;
+  for (double& v : xscale) v = 1.0;
+  for (double& v : fscale) v = 1.0;
+}
+
+void BM_Residuals(benchmark::State& state) {
+  setCapacitySeries();
+  RNDSTA();
+  static double f[maxobs];
+  for (auto _ : state) {
+    NLSFCN(nobs, shape.nw, wfit, f);
+    benchmark::DoNotOptimize(f[nobs - 1]);
+  }
+}
+BENCHMARK(BM_Residuals)->Unit(benchmark::kMillisecond);
+
+void BM_Jacobian(benchmark::State& state) {
+  setCapacitySeries();
+  RNDSTA();
+  static double fjac[static_cast<int64_t>(maxobs) * maxw];
+  for (auto _ : state) {
+    NLSJAC(nobs, shape.nw, wfit, fjac, maxobs);
+    benchmark::DoNotOptimize(fjac[0]);
+  }
+}
+BENCHMARK(BM_Jacobian)->Unit(benchmark::kMillisecond);
+
+void BM_RandomSearch(benchmark::State& state) {
+  setCapacitySeries();
+  for (auto _ : state) RNDSTA();
+}
+BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The fit as FITNET makes it, with counting wrappers around the callbacks so
+// that the time can be given per solver iteration (one Jacobian each).
+int64_t nfcn = 0;
+int64_t njac = 0;
+void countedFcn(int32_t m, int32_t n, const double* x, double* f) {
+  ++nfcn;
+  NLSFCN(m, n, x, f);
+}
+void countedJac(int32_t m, int32_t n, const double* x, double* fjac, int32_t ld) {
+  ++njac;
+  NLSJAC(m, n, x, fjac, ld);
+}
+
+void BM_CapacityFit(benchmark::State& state) {
+  setCapacitySeries();
+  const int32_t maxit = static_cast<int32_t>(state.range(0));
+  static double wstart[maxw], x[maxw], fvec[maxobs];
+  static double fjac[static_cast<int64_t>(maxobs) * maxw];
+  RNDSTA();
+  for (int32_t k = 0; k < shape.nw; ++k) wstart[k] = wfit[k];
+  nfcn = njac = 0;
+  for (auto _ : state) {
+    int32_t ipar[6];
+    double rpar[7];
+    ipar[0] = 0;
+    NLSDEF(ipar, rpar);
+    for (int32_t k = 2; k <= 4; ++k) ipar[k] = maxit;
+    for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(rset.tol);
+    DUNLSJ(countedFcn, countedJac, nobs, shape.nw, wstart, xscale, fscale, ipar, rpar, x, fvec, fjac, maxobs);
+    benchmark::DoNotOptimize(x[0]);
+  }
+  state.counters["iterations"] = benchmark::Counter(double(njac), benchmark::Counter::kAvgIterations);
+  state.counters["evaluations"] = benchmark::Counter(double(nfcn), benchmark::Counter::kAvgIterations);
+  state.counters["s_per_iteration"] =
+      benchmark::Counter(double(njac), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CapacityFit)->Arg(20)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace tarno
+
+BENCHMARK_MAIN();
