@@ -46,7 +46,7 @@ class RecordReader {
   // Values are separated by blanks or tabs, by a comma with optional blanks
   // around it, or by line ends; empty lines are skipped. A "/" ends the read
   // and leaves the remaining targets as they were. The rest of the last line
-  // read is skipped.
+  // read is skipped; with no targets one record is skipped.
   ReadStatus readFree(std::initializer_list<FreeTarget> targets);
 
   // The file layer's end-of-file report naming the file and the last line
