@@ -1,5 +1,5 @@
 Title of the run
-Noisy autoregression x(t) = 0.9 x(t-1) - 0.2 x(t-2) + e(t), 2 lags
+Noisy autoregression x(t) = 0.6 x(t-1) - 0.2 x(t-2) + e(t), 2 lags
 Data file name
 ar2.dat
 Report file name

@@ -61,11 +61,13 @@ struct Uniform {
   }
 };
 
-// Autoregression x(t) = 0.9 x(t-1) - 0.2 x(t-2) + e(t), from x(-1) = x(0) = 0,
+// Autoregression x(t) = 0.6 x(t-1) - 0.2 x(t-2) + e(t), from x(-1) = x(0) = 0,
 // with e(t) the sum of 12 uniform deviates minus 6 (mean 0, variance 1, close
-// to normal); the first 200 steps are dropped, the next 1000 written.
+// to normal); the first 200 steps are dropped, the next 1000 written. The
+// companion matrix has the eigenvalues 0.3 +- 0.33166i, both of modulus
+// sqrt(0.2), so both Lyapunov exponents are ln(0.2)/2 = -0.8047.
 void ar2() {
-  std::printf("# Autoregression x(t) = 0.9*x(t-1) - 0.2*x(t-2) + e(t), from x(-1) = x(0) = 0,\n"
+  std::printf("# Autoregression x(t) = 0.6*x(t-1) - 0.2*x(t-2) + e(t), from x(-1) = x(0) = 0,\n"
               "# e(t) = sum of 12 uniform deviates - 6 (variance 1), first 200 steps dropped,\n"
               "# 1000 values (make_series ar2)\n");
   Uniform u;
@@ -73,7 +75,7 @@ void ar2() {
   for (int t = 1; t <= 1200; ++t) {
     double e = -6.0;
     for (int k = 0; k < 12; ++k) e += u.next();
-    const double next = 0.9 * cur - 0.2 * prev + e;
+    const double next = 0.6 * cur - 0.2 * prev + e;
     prev = cur;
     cur = next;
     if (t > 200) put(cur);
