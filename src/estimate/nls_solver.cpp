@@ -17,9 +17,9 @@ constexpr double eps = 2.220446049250313e-16;  // 2^-52
 // (the factor itself when the start is 0). Measured on networks fitted from
 // the random search's starts (Henon map with 2 and 5 lags, a noisy nonlinear
 // autoregression with 5 lags; 4 to 8 hidden units, 20 seeds each), factors of
-// 100, 1000 and 10000 reach the same MSE within a few per cent on average and
-// none is better throughout; 100, MINPACK's recommended value, is kept, as
-// the bound that keeps the first step nearest the start.
+// 100, 1000 and 10000 differ by at most 0.2 in the mean log10 MSE, each of
+// them ahead on some fits and none throughout; 100, MINPACK's recommended
+// value, is kept, as the bound that keeps the first step nearest the start.
 constexpr double stepfactor = 100.0;
 
 // Settings of one solve and the counts kept by the callback.
