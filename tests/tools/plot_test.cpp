@@ -96,6 +96,23 @@ bool isPng(const std::string& bytes) {
   return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
 }
 
+TEST(Plot, SaysSoWhenGnuplotIsMissing) {
+  // A PATH with the shell tools the script needs and no gnuplot.
+  Scratch dir;
+  const std::string bin = dir.root() + "/bin";
+  std::filesystem::create_directory(bin);
+  for (const char* tool : {"bash", "awk", "sed", "grep", "mkdir", "dirname", "basename", "mktemp", "rm", "cat",
+                           "tail", "wc"}) {
+    const std::string where = "/usr/bin/" + std::string(tool);
+    const std::string target = std::filesystem::exists(where) ? where : "/bin/" + std::string(tool);
+    std::filesystem::create_symlink(target, bin + "/" + tool);
+  }
+  const ToolRun r = runTool(dir, plot, {fixtures + "/fixture.out", "--out", "pictures"}, {{"PATH", bin}});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("gnuplot is not installed"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.has("pictures"));
+}
+
 TEST(Plot, DrawsPngPicturesAndNeverOverwritesThem) {
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   Scratch dir;
