@@ -30,7 +30,7 @@ struct Solve {
   int32_t mxiter;
   int32_t maxjac;
   double aftol;
-  int32_t njac;  // Jacobian requests so far
+  int32_t njac;  // Jacobians made so far
 };
 
 Solve solve;
