@@ -101,7 +101,10 @@ TEST(Scaling, ColumnWithoutVarianceIsLeftUnscaled) {
     std::vector<double> column;
   } cases[] = {
       {"all equal", {4, 4, 4}},
-      {"all equal, inexact sums", {0.1, 0.1, 0.1}},
+      // All equal, but the sums leave the variance a rounding residue of
+      // about -1.7E-18 and +1.4E-17.
+      {"all equal, residue below zero", {0.1, 0.1, 0.1}},
+      {"all equal, residue above zero", {0.3, 0.3, 0.3}},
       // Distinct values whose mean of squares minus squared mean comes out 0.
       {"variance lost to rounding", {1e15, 1e15 + 1, 1e15 + 1}},
   };
