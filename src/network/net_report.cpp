@@ -2,9 +2,6 @@
 // records, MSE and SIC, the summary line and the hand-over to the exponents.
 #include "network/net_report.h"
 
-#include <array>
-#include <utility>
-
 #include "estimate/baseline.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
@@ -21,27 +18,14 @@ namespace {
 double act[maxhid];    // activations of the observation being written
 double lambda[maxlag]; // the exponents (filled by LYAPEX, not read here)
 
-// One derivatives record: the observation number and the n derivatives of
-// row t. The record layer takes its items as a list of fixed length, so the
-// list is spelled out once per count of lagged inputs, 0..maxlag, in a table.
-template <std::size_t... k>
-void derItems(const Layout& layout, int32_t t, std::index_sequence<k...>) {
-  derf.write(layout, {Item(t + 1), Item(deriv[dpos(t, k + 1)])...});
+Item deritems[1 + maxlag];  // the items of one derivatives record
+
+// One derivatives record: the observation number and the nlag derivatives of row t.
+void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
+  deritems[0] = Item(t + 1);
+  for (int32_t m = 1; m <= nlag; ++m) deritems[m] = Item(deriv[dpos(t, m)]);
+  derf.write(layout, deritems, 1 + nlag);
 }
-
-template <std::size_t n>
-void derRecord(const Layout& layout, int32_t t) {
-  derItems(layout, t, std::make_index_sequence<n>{});
-}
-
-using DerRecord = void (*)(const Layout&, int32_t);
-
-template <std::size_t... n>
-constexpr std::array<DerRecord, sizeof...(n)> derTable(std::index_sequence<n...>) {
-  return {&derRecord<n>...};
-}
-
-constexpr auto derRecords = derTable(std::make_index_sequence<maxlag + 1>{});
 
 }  // namespace
 
@@ -89,7 +73,7 @@ void NETRPT() {
     if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
     if (lesw) {
       INPDER(t, wfit, act);
-      if (dersw) derRecords[nlag](derrec, t);
+      if (dersw) derRecord(derrec, t, nlag);
     }
   }
   const double sic = SICVAL(mse, nw, ntobs);

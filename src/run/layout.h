@@ -22,6 +22,7 @@ struct Item {
   Item(const char* s) : kind(Kind::Text), text(s), len(int32_t(std::strlen(s))), ival(0), rval(0.0) {}
   // a character field of declared length n
   Item(const char* s, int32_t n) : kind(Kind::Text), text(s), len(n), ival(0), rval(0.0) {}
+  Item() : Item(int32_t(0)) {}  // a placeholder in an array of items filled later
   Item(int32_t v) : kind(Kind::Int), text(nullptr), len(0), ival(v), rval(0.0) {}
   Item(double v) : kind(Kind::Real), text(nullptr), len(0), ival(0), rval(v) {}
 };

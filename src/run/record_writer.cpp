@@ -106,9 +106,13 @@ void RecordWriter::edit(const Layout& layout, const Layout::Desc& d, const Item&
 // descriptor or the end of the layout. Items left at the end of the layout
 // begin a new record and resume at the reversion point with its repeat count.
 void RecordWriter::write(const Layout& layout, std::initializer_list<Item> items) {
+  write(layout, items.begin(), static_cast<int32_t>(items.size()));
+}
+
+void RecordWriter::write(const Layout& layout, const Item* items, int32_t n) {
   requireOpen();
-  const Item* next = items.begin();
-  const Item* last = items.end();
+  const Item* next = items;
+  const Item* last = items + n;
   struct Level {
     int open;  // index of the group's Open
     int left;  // passes still to run, this one included

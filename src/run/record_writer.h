@@ -33,6 +33,8 @@ class RecordWriter {
 
   // One output statement under a field layout; always begins a new record.
   void write(const Layout& layout, std::initializer_list<Item> items = {});
+  // The same for the n items of an array (a record whose length varies).
+  void write(const Layout& layout, const Item* items, int32_t n);
   // One free-layout output statement; with no items an empty line.
   void writeFree(std::initializer_list<Item> items = {});
   // One free-layout output statement of n 8-byte reals (a weight vector).
