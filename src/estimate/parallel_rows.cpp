@@ -1,0 +1,146 @@
+// The fixed row partition and the thread pool that runs one task per block.
+// Workers are started once and sleep between jobs; a job allocates nothing.
+#include "estimate/parallel_rows.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace tarno {
+
+void ROWBLK(int32_t m, int32_t minrows, RowBlocks* rb) {
+  const int32_t each = std::max(minrows, int32_t{1});
+  const int32_t nblk = std::clamp(m / each, int32_t{1}, maxblk);
+  rb->nblk = nblk;
+  for (int32_t b = 0; b <= nblk; ++b) rb->first[b] = static_cast<int32_t>(static_cast<int64_t>(b) * m / nblk);
+}
+
+namespace {
+
+// The pool: nthr - 1 workers beside the calling thread. A job is published
+// under the lock with a new generation number; every worker takes blocks from
+// the shared counter until none is left, then reports itself idle, and the
+// caller returns once all workers are idle again, so that no worker can still
+// be taking blocks when the next job resets the counter.
+struct Pool {
+  int32_t nthr = 0;        // 0 until the count is known
+  int32_t nworkers = 0;    // workers running
+  std::thread workers[maxthr];
+  std::mutex lock;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  uint64_t generation = 0;
+  bool quit = false;
+  int32_t nidle = 0;
+  BlockTask task = nullptr;
+  void* ctx = nullptr;
+  int32_t nblk = 0;
+  std::atomic<int32_t> next{0};
+};
+
+Pool pool;
+
+// Processors this process may run on, at least 1.
+int32_t usablecpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), int32_t{1});
+}
+
+// TARNO_THREADS when it is an integer 1..maxthr, else the usable processors.
+int32_t startcount() {
+  const char* text = std::getenv("TARNO_THREADS");
+  if (text != nullptr) {
+    char* end = nullptr;
+    const long k = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && k >= 1 && k <= maxthr) return static_cast<int32_t>(k);
+  }
+  return std::min(usablecpus(), maxthr);
+}
+
+// Takes blocks of the current job until none is left.
+void runblocks() {
+  for (;;) {
+    const int32_t b = pool.next.fetch_add(1);
+    if (b >= pool.nblk) return;
+    pool.task(b, pool.ctx);
+  }
+}
+
+void workerloop() {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(pool.lock);
+      pool.wake.wait(hold, [&] { return pool.quit || pool.generation != seen; });
+      if (pool.quit) return;
+      seen = pool.generation;
+    }
+    runblocks();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (++pool.nidle == pool.nworkers) pool.idle.notify_one();
+  }
+}
+
+void stopworkers() {
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.quit = true;
+  }
+  pool.wake.notify_all();
+  for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
+  pool.nworkers = 0;
+  pool.quit = false;
+}
+
+// Stops the workers when the process ends normally.
+struct PoolEnd {
+  ~PoolEnd() { stopworkers(); }
+};
+PoolEnd poolend;
+
+void startworkers() {
+  if (pool.nthr == 0) pool.nthr = startcount();
+  for (int32_t k = 0; k + 1 < pool.nthr; ++k) pool.workers[k] = std::thread(workerloop);
+  pool.nworkers = pool.nthr - 1;
+}
+
+}  // namespace
+
+int32_t NTHRDS() {
+  if (pool.nthr == 0) pool.nthr = startcount();
+  return pool.nthr;
+}
+
+void SETTHR(int32_t k) {
+  stopworkers();
+  pool.nthr = std::clamp(k, int32_t{1}, maxthr);
+}
+
+void PARBLK(int32_t nblk, BlockTask task, void* ctx) {
+  if (NTHRDS() == 1 || nblk == 1) {
+    for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
+    return;
+  }
+  if (pool.nworkers + 1 != pool.nthr) startworkers();
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.task = task;
+    pool.ctx = ctx;
+    pool.nblk = nblk;
+    pool.next.store(0);
+    pool.nidle = 0;
+    ++pool.generation;
+  }
+  pool.wake.notify_all();
+  runblocks();
+  std::unique_lock<std::mutex> hold(pool.lock);
+  pool.idle.wait(hold, [] { return pool.nidle == pool.nworkers; });
+}
+
+}  // namespace tarno
