@@ -125,11 +125,16 @@ void RecordReader::store(const FreeTarget& t, size_t start, size_t end) {
 }
 
 ReadStatus RecordReader::readFree(std::initializer_list<FreeTarget> targets) {
+  return readFree(targets.begin(), static_cast<int32_t>(targets.size()));
+}
+
+ReadStatus RecordReader::readFree(const FreeTarget* targets, int32_t n) {
   if (!nextLine()) return ReadStatus::End;
-  const FreeTarget* t = targets.begin();
+  const FreeTarget* t = targets;
+  const FreeTarget* last = targets + n;
   size_t p = 0;
   bool separated = true;  // no value since the last comma or the start of the read
-  while (t != targets.end()) {
+  while (t != last) {
     while (p < n_ && isBlank(line_[p])) ++p;
     if (p == n_) {
       if (!nextLine()) return ReadStatus::End;

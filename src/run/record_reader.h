@@ -16,6 +16,7 @@ struct FreeTarget {
   enum class Kind : uint8_t { Int, Real4, Real8 };
   Kind kind;
   void* dest;
+  FreeTarget() : kind(Kind::Real8), dest(nullptr) {}  // a placeholder in an array filled later
   FreeTarget(int32_t* p) : kind(Kind::Int), dest(p) {}
   FreeTarget(float* p) : kind(Kind::Real4), dest(p) {}
   FreeTarget(double* p) : kind(Kind::Real8), dest(p) {}
@@ -48,6 +49,8 @@ class RecordReader {
   // and leaves the remaining targets as they were. The rest of the last line
   // read is skipped; with no targets one record is skipped.
   ReadStatus readFree(std::initializer_list<FreeTarget> targets);
+  // The same for the n targets of an array (a read whose length varies).
+  ReadStatus readFree(const FreeTarget* targets, int32_t n);
 
   // The file layer's end-of-file report naming the file and the last line
   // read; ends the run with exitFileError.
