@@ -243,7 +243,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
         stop = LmStop::falseconv;
       } else if (nrun >= maxrun) {
         stop = LmStop::maxsteps;
-      } else if (out.nfev - 1 >= ctl.maxfcn) {
+      } else if (out.nfev >= ctl.maxfcn) {
         stop = LmStop::maxfcn;
       } else if (accepted && out.iter >= ctl.mxiter) {
         stop = LmStop::maxiter;

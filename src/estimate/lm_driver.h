@@ -11,7 +11,7 @@ namespace tarno {
 // The settings of one solve, as the layer's parameter vectors give them.
 struct LmControl {
   int32_t mxiter;     // accepted steps (iterations)
-  int32_t maxfcn;     // residual evaluations after the one at the start
+  int32_t maxfcn;     // residual evaluations, the start's included (at least one trial is made)
   int32_t maxjac;     // Jacobian evaluations
   int32_t autoscale;  // 1: scale factors from the Jacobian's column norms, never decreasing
   double gradtl;      // scaled gradient: largest cosine between residuals and a Jacobian column

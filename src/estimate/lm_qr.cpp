@@ -27,6 +27,7 @@ void dormqr_(const char* side, const char* trans, const int32_t* m, const int32_
              const int32_t* lwork, int32_t* info, size_t sidelen, size_t translen);
 // OpenBLAS: threads of its own for the calls that follow.
 void openblas_set_num_threads(int num_threads);
+int openblas_get_num_threads();
 }
 
 namespace tarno {
@@ -57,10 +58,7 @@ double c2[maxw];
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
 // over the fixed blocks, so that no sum depends on the thread count.
 void onethread() {
-  static bool done = false;
-  if (done) return;
-  openblas_set_num_threads(1);
-  done = true;
+  if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
 }
 
 struct Job {

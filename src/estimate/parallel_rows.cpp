@@ -112,6 +112,32 @@ void startworkers() {
 
 }  // namespace
 
+namespace {
+
+struct RowJob {
+  RowBlocks rb;
+  RowTask task;
+  void* ctx;
+};
+
+void rowblock(int32_t blk, void* ctx) {
+  const RowJob& job = *static_cast<const RowJob*>(ctx);
+  job.task(job.rb.first[blk], job.rb.first[blk + 1], job.ctx);
+}
+
+}  // namespace
+
+void PARROW(int32_t m, int32_t rowwork, RowTask task, void* ctx) {
+  constexpr int32_t blockwork = 32768;
+  RowJob job{{}, task, ctx};
+  ROWBLK(m, std::max(int32_t{64}, blockwork / std::max(rowwork, int32_t{1})), &job.rb);
+  if (job.rb.nblk == 1) {
+    task(0, m, ctx);
+    return;
+  }
+  PARBLK(job.rb.nblk, rowblock, &job);
+}
+
 int32_t NTHRDS() {
   if (pool.nthr == 0) pool.nthr = startcount();
   return pool.nthr;

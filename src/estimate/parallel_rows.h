@@ -28,6 +28,15 @@ using BlockTask = void (*)(int32_t blk, void* ctx);
 // The calling thread takes part. Not to be entered from inside a task.
 void PARBLK(int32_t nblk, BlockTask task, void* ctx);
 
+// One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
+using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
+
+// Runs task over the rows 0..m-1 in blocks of consecutive rows, on the pool:
+// blocks of at least 64 rows and of at least 32768 units of work, where one
+// row costs rowwork units; one block (on the calling thread) when m is small.
+// Every row belongs to exactly one task, whatever the number of threads.
+void PARROW(int32_t m, int32_t rowwork, RowTask task, void* ctx);
+
 // Threads of the pool, the calling thread included. Unless SETTHR has been
 // called, taken at first use from the environment variable TARNO_THREADS
 // (an integer 1..maxthr) or else the number of processors the process may use.

@@ -2,22 +2,30 @@
 // weights, recomputing the activations from the weights it is given.
 #include "network/jacobian.h"
 
+#include "estimate/parallel_rows.h"
 #include "network/network.h"
 #include "run/run_state.h"
 
 namespace tarno {
 
-// m: rows, one per observation 0..m-1; n: columns, which must be nw; x: weights;
-// fjac: column k of the weight order at fjac[k * ldfjac], rows 0..m-1 written.
-// Each entry is minus the derivative of the output: -1 for the bias, -a_j for
-// output weight j, -(((beta_j * a_j) * (1 - a_j)) * z_ti) for input weight (j, i).
-void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
-  static double act[maxhid];
-  CHKNW(" Check NW in NLSJAC.FOR!", n);
+namespace {
+
+struct JacJob {
+  const double* x;
+  double* fjac;
+  int64_t ld;
+};
+
+// Rows t0..t1-1 of the Jacobian, with a scratch of the block's own.
+void jacrows(int32_t t0, int32_t t1, void* ctx) {
+  const JacJob& job = *static_cast<const JacJob*>(ctx);
+  const double* x = job.x;
+  double* fjac = job.fjac;
+  const int64_t ld = job.ld;
   const int32_t nq = shape.nq;
   const int32_t nv = shape.nv;
-  const int64_t ld = ldfjac;
-  for (int32_t t = 0; t < m; ++t) {
+  double act[maxhid];
+  for (int32_t t = t0; t < t1; ++t) {
     HIDACT(t, x, act);
     fjac[wbias() * ld + t] = -1.0;
     for (int32_t j = 1; j <= nq; ++j) fjac[wout(j) * ld + t] = -act[apos(j)];
@@ -27,6 +35,19 @@ void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac)
       for (int32_t i = 1; i <= nv; ++i) fjac[win(nq, nv, j, i) * ld + t] = -(slope * ser.z[zpos(t, i)]);
     }
   }
+}
+
+}  // namespace
+
+// m: rows, one per observation 0..m-1; n: columns, which must be nw; x: weights;
+// fjac: column k of the weight order at fjac[k * ldfjac], rows 0..m-1 written.
+// Each entry is minus the derivative of the output: -1 for the bias, -a_j for
+// output weight j, -(((beta_j * a_j) * (1 - a_j)) * z_ti) for input weight (j, i).
+// The rows are shared out in blocks over the threads; each row is computed alone.
+void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
+  CHKNW(" Check NW in NLSJAC.FOR!", n);
+  JacJob job{x, fjac, ldfjac};
+  PARROW(m, n, jacrows, &job);
 }
 
 }  // namespace tarno

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "estimate/parallel_rows.h"
 #include "run/record_writer.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
@@ -47,12 +48,29 @@ void CHKNW(const char* text, int32_t n) {
   endRun(exitStop);
 }
 
+namespace {
+
+struct FcnJob {
+  const double* x;
+  double* f;
+};
+
+// Residuals of observations t0..t1-1, with a scratch of the block's own.
+void fcnrows(int32_t t0, int32_t t1, void* ctx) {
+  const FcnJob& job = *static_cast<const FcnJob*>(ctx);
+  double act[maxhid];
+  for (int32_t t = t0; t < t1; ++t) job.f[t] = ser.y[t] - NETOUT(t, job.x, act);
+}
+
+}  // namespace
+
 // m: observations 0..m-1; n: length of x, which must be nw; x: weights;
-// f: receives y_t - yhat_t. The scratch is overwritten at every observation.
+// f: receives y_t - yhat_t. The observations are shared out in blocks over
+// the threads; each residual is computed alone, so f never depends on them.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
-  static double act[maxhid];
   CHKNW(" Check NW in NLSFCN.FOR!", n);
-  for (int32_t t = 0; t < m; ++t) f[t] = ser.y[t] - NETOUT(t, x, act);
+  FcnJob job{x, f};
+  PARROW(m, n, fcnrows, &job);
 }
 
 }  // namespace tarno

@@ -125,7 +125,7 @@ TEST(LmDriver, EachStoppingTestEndsTheSolve) {
       // At most one iteration and one evaluation beyond the start.
       {"maxit1", &rosen(), {1, 1, 1, 1, off, off, off, off, off, 0, 0}, LmStop::maxfcn, -1, 2, 1},
       {"mxiter3", &rosen(), {3, 1000, 1000, 1, off, off, off, off, off, 0, 0}, LmStop::maxiter, 3, -1, 3},
-      {"maxfcn5", &rosen(), {1000, 5, 1000, 1, off, off, off, off, off, 0, 0}, LmStop::maxfcn, -1, 6, -1},
+      {"maxfcn5", &rosen(), {1000, 5, 1000, 1, off, off, off, off, off, 0, 0}, LmStop::maxfcn, -1, 5, -1},
       {"maxjac3", &rosen(), {1000, 1000, 3, 1, off, off, off, off, off, 0, 0}, LmStop::maxjac, 3, -1, 3},
       // The start already meets the absolute test: no Jacobian is made.
       {"aftol", &rosen(), {100, 100, 100, 1, off, off, off, 12.2, off, 0, 0}, LmStop::absfunc, 0, 1, 0},
