@@ -121,15 +121,11 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
     stepmx = 1000.0 * std::max(scalednorm(n, xscale, xc), scalednorm(n, xscale, step));
   }
 
-  // Evaluations are numbered from 0 (the start); the best point and the point
-  // of the last Jacobian are known by their numbers.
+  // The start is the best point so far.
   fcn(m, n, xc, fc);
   out.nfev = 1;
   double fnorm = weigh(m, fscale, fc, sc);
   double fbest = fnorm;
-  int32_t curid = 0;
-  int32_t bestid = 0;
-  int32_t jacid = -1;
   for (int32_t t = 0; t < m; ++t) fvec[t] = fc[t];
   for (int32_t k = 0; k < n; ++k) xbest[k] = xc[k];
 
@@ -147,7 +143,6 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
     }
     jac(m, n, xc, fjac, ldfjac);
     ++out.njev;
-    jacid = curid;
     LMQRF(m, n, fjac, ldfjac, fscale, sc, r, n, ipvt, qtf, acnorm);
 
     if (first) {
@@ -183,10 +178,8 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
       fcn(m, n, xt, ft);
       ++out.nfev;
       const double fnorm1 = weigh(m, fscale, ft, st);
-      const int32_t tid = out.nfev - 1;
       if (fnorm1 < fbest) {
         fbest = fnorm1;
-        bestid = tid;
         for (int32_t t = 0; t < m; ++t) fvec[t] = ft[t];
         for (int32_t k = 0; k < n; ++k) xbest[k] = xt[k];
       }
@@ -223,7 +216,6 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
         std::swap(xc, xt);
         std::swap(fc, ft);
         std::swap(sc, st);
-        curid = tid;
         fnorm = fnorm1;
         xnorm = scalednorm(n, diag, xc);
         ++out.iter;
@@ -257,7 +249,6 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
   }
 
   for (int32_t k = 0; k < n; ++k) x[k] = xbest[k];
-  if (jacid != bestid) jac(m, n, x, fjac, ldfjac);
   out.stop = stop;
   out.ssq = fbest * fbest;
   if (res != nullptr) *res = out;

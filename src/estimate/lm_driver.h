@@ -61,8 +61,8 @@ void LMCTL(const int32_t* ipar, const double* rpar, LmControl* ctl);
 // and holding the scale factors on return; otherwise the fixed scale factors
 // (all positive); fscale: the residual weights; ctl: the settings;
 // x: the best point reached; fvec: the residuals at x; fjac, ldfjac: the
-// Jacobian storage handed to jac, on return the Jacobian at x; res: how the
-// solve ended (may be null).
+// Jacobian storage handed to jac (only read here), on return the Jacobian at
+// the last point where it was evaluated; res: how the solve ended (may be null).
 // A problem with m < n, m < 1, m > maxobs, n > maxw or ldfjac < m is refused
 // without an evaluation: x is the start and nothing else is written.
 void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,

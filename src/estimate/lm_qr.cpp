@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "estimate/blas_buffers.h"
 #include "estimate/parallel_rows.h"
 #include "run/capacity.h"
 
@@ -56,9 +57,11 @@ double c1[maxw];
 double c2[maxw];
 
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
-// over the fixed blocks, so that no sum depends on the thread count.
+// over the fixed blocks, so that no sum depends on the thread count. Its work
+// buffers come from the per-thread cache of blas_buffers.cpp.
 void onethread() {
   if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
+  static_cast<void>(BUFHLD());
 }
 
 struct Job {

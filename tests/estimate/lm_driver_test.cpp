@@ -73,7 +73,7 @@ TEST(LmDriver, OwnFirstRadiusEndsAtKnownMinima) {
 }
 
 // The returned point is the best of all points evaluated; fvec holds its
-// residuals, fjac its Jacobian, and the counts match the calls made.
+// residuals, and the counts are the calls made.
 TEST(LmDriver, ReturnsBestPointWithItsResidualsAndJacobian) {
   for (const Problem& p : lmtest::problems()) {
     SCOPED_TRACE(p.name);
@@ -83,12 +83,10 @@ TEST(LmDriver, ReturnsBestPointWithItsResidualsAndJacobian) {
     EXPECT_EQ(s.x, lmtest::evals.xbest);
     EXPECT_DOUBLE_EQ(s.res.ssq, lmtest::evals.best);
     EXPECT_EQ(s.res.nfev, lmtest::evals.nfcn);
-    EXPECT_LE(s.res.njev, lmtest::evals.njac);
-    std::vector<double> f(p.m), a(static_cast<size_t>(p.m) * p.n);
+    EXPECT_EQ(s.res.njev, lmtest::evals.njac);
+    std::vector<double> f(p.m);
     p.fcn(p.m, p.n, s.x.data(), f.data());
-    p.jac(p.m, p.n, s.x.data(), a.data(), p.m);
     EXPECT_EQ(s.f, f);
-    EXPECT_EQ(s.fjac, a);
   }
 }
 
