@@ -133,7 +133,6 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
   double xnorm = 0.0;
   double par = 0.0;
   int32_t nrun = 0;  // accepted steps of the maximum length in a row
-  bool first = true;
   LmStop stop = LmStop::absfunc;
   bool ended = 0.5 * fnorm * fnorm <= ctl.aftol;
   while (!ended) {
@@ -145,7 +144,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
     ++out.njev;
     LMQRF(m, n, fjac, ldfjac, fscale, sc, r, n, ipvt, qtf, acnorm);
 
-    if (first) {
+    if (out.njev == 1) {
       for (int32_t k = 0; k < n; ++k) diag[k] = ctl.autoscale == 1 ? (acnorm[k] != 0.0 ? acnorm[k] : 1.0) : xscale[k];
       xnorm = scalednorm(n, diag, xc);
       delta = ctl.delta > 0.0 ? ctl.delta : cauchylen(n);
@@ -173,7 +172,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
         xt[k] = xc[k] + step[k];
       }
       const double pnorm = scalednorm(n, diag, step);
-      if (first) delta = std::min(delta, pnorm);
+      if (out.iter == 0) delta = std::min(delta, pnorm);
 
       fcn(m, n, xt, ft);
       ++out.nfev;
@@ -221,7 +220,6 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
         ++out.iter;
         nrun = pnorm >= 0.99 * stepmx ? nrun + 1 : 0;
       }
-      first = false;
 
       // Stopping tests, the convergence tests first.
       ended = true;

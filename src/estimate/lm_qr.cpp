@@ -14,13 +14,13 @@ extern "C" {
 // LAPACK (Fortran calling convention, hidden lengths of character arguments last).
 void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,
              const int32_t* lwork, int32_t* info);
-void dtpqrt_(const int32_t* m, const int32_t* n, const int32_t* l, const int32_t* nb, double* a,
-             const int32_t* lda, double* b, const int32_t* ldb, double* t, const int32_t* ldt, double* work,
-             int32_t* info);
-void dtpmqrt_(const char* side, const char* trans, const int32_t* m, const int32_t* n, const int32_t* k,
-              const int32_t* l, const int32_t* nb, const double* v, const int32_t* ldv, const double* t,
-              const int32_t* ldt, double* a, const int32_t* lda, double* b, const int32_t* ldb, double* work,
-              int32_t* info, size_t sidelen, size_t translen);
+void dtpqrt2_(const int32_t* m, const int32_t* n, const int32_t* l, double* a, const int32_t* lda, double* b,
+              const int32_t* ldb, double* t, const int32_t* ldt, int32_t* info);
+void dtprfb_(const char* side, const char* trans, const char* direct, const char* storev, const int32_t* m,
+             const int32_t* n, const int32_t* k, const int32_t* l, const double* v, const int32_t* ldv,
+             const double* t, const int32_t* ldt, double* a, const int32_t* lda, double* b, const int32_t* ldb,
+             double* work, const int32_t* ldwork, size_t sidelen, size_t translen, size_t directlen,
+             size_t storevlen);
 void dgeqp3_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, int32_t* jpvt, double* tau,
              double* work, const int32_t* lwork, int32_t* info);
 void dormqr_(const char* side, const char* trans, const int32_t* m, const int32_t* n, const int32_t* k,
@@ -38,6 +38,8 @@ namespace {
 constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
+constexpr int32_t chunk = 32;           // columns of one piece of a trailing update
+constexpr int32_t maxchunk = (maxcol + chunk - 1) / chunk;
 
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
@@ -45,16 +47,16 @@ constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
 double panel[static_cast<int64_t>(maxobs) * maxcol];
 double tau[maxblk][maxcol];
 double work[maxblk][lwork];
-double tfac[maxblk][nbmax * maxcol];
+double tfac[maxblk][nbmax * nbmax];
+double chunkwork[maxchunk][nbmax * chunk];
 
 // Small-triangle workspaces.
 double tau2[maxw];
 int32_t jpvt[maxw];
 double work2[lwork];
-double bdiag[static_cast<int64_t>(maxw) * maxw];
-double tsol[nbmax * maxw];
+double bdiag[static_cast<int64_t>(maxw) * maxcol];
+double tsol[nbmax * nbmax];
 double c1[maxw];
-double c2[maxw];
 
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
 // over the fixed blocks, so that no sum depends on the thread count. Its work
@@ -64,6 +66,65 @@ void onethread() {
   static_cast<void>(BUFHLD());
 }
 
+// One panel's trailing update of TPQRT, cut into pieces of chunk columns.
+struct Update {
+  int32_t mb, ib, lb;
+  const double* v;  // the panel's reflectors, in B
+  int32_t ldv;
+  const double* t;  // their triangular factor, leading dimension nbmax
+  double* a;        // row i0 of A, column c0
+  int32_t lda;
+  double* b;        // row 0 of B, column c0
+  int32_t ldb;
+  int32_t ncols;    // trailing columns
+  double* wk;       // workspace when the pieces run in turn, else null
+};
+
+// Applies the panel's reflectors to piece k of the trailing columns.
+void updatepiece(int32_t k, void* ctx) {
+  const Update& u = *static_cast<const Update*>(ctx);
+  const int32_t c = k * chunk;
+  const int32_t w = std::min(chunk, u.ncols - c);
+  const int32_t ldt = nbmax;
+  double* wk = u.wk != nullptr ? u.wk : chunkwork[k];
+  dtprfb_("L", "T", "F", "C", &u.mb, &w, &u.ib, &u.lb, u.v, &u.ldv, u.t, &ldt, u.a + static_cast<int64_t>(c) * u.lda,
+          &u.lda, u.b + static_cast<int64_t>(c) * u.ldb, &u.ldb, wk, &u.ib, 1, 1, 1, 1);
+}
+
+// QR of the stacked [A; B] of n factored columns and nc >= n columns in all:
+// A (n x nc, leading dimension lda) upper triangular in its first n columns,
+// B (m x nc, leading dimension ldb) whose first n columns are zero below row
+// m - l + j in column j (l = m: upper triangular). On return A holds the
+// triangle R of the first n columns and the transformed last nc - n columns;
+// B holds the reflectors. The panels are those of LAPACK's dtpqrt; each
+// panel's update of the trailing columns is cut into fixed pieces of chunk
+// columns, run on the pool when spread is true and in turn otherwise (with
+// workspace wk of nbmax * chunk), with the same result either way.
+// t: scratch of nbmax x nbmax.
+void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b, int32_t ldb, double* t,
+           double* wk, bool spread) {
+  const int32_t ldt = nbmax;
+  for (int32_t i0 = 0; i0 < n; i0 += nbmax) {
+    const int32_t ib = std::min(n - i0, nbmax);
+    const int32_t mb = std::min(m - l + i0 + ib, m);
+    const int32_t lb = i0 + 1 >= l ? 0 : mb - m + l - i0;
+    double* ap = a + i0 + static_cast<int64_t>(i0) * lda;
+    double* bp = b + static_cast<int64_t>(i0) * ldb;
+    int32_t info = 0;
+    dtpqrt2_(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
+    const int32_t c0 = i0 + ib;
+    if (c0 >= nc) continue;
+    Update u{mb, ib, lb, bp, ldb, t, a + i0 + static_cast<int64_t>(c0) * lda, lda, b + static_cast<int64_t>(c0) * ldb,
+             ldb, nc - c0, spread ? nullptr : wk};
+    const int32_t npiece = (nc - c0 + chunk - 1) / chunk;
+    if (spread) {
+      PARBLK(npiece, updatepiece, &u);
+    } else {
+      for (int32_t k = 0; k < npiece; ++k) updatepiece(k, &u);
+    }
+  }
+}
+
 struct Job {
   int32_t m, n, ldfjac;
   const double* fjac;
@@ -71,6 +132,7 @@ struct Job {
   const double* f;
   RowBlocks rb;
   int32_t stride;  // tree level: blocks b and b + stride are combined
+  bool spread;     // one pair at this level: its update runs on the pool
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
@@ -107,11 +169,8 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  const int32_t nb = std::min(nbmax, nc);
-  const int32_t lda = rows(job, b);
-  const int32_t ldb = rows(job, c);
-  int32_t info = 0;
-  dtpqrt_(&nc, &nc, &nc, &nb, blockpanel(job, b), &lda, blockpanel(job, c), &ldb, tfac[b], &nb, work[b], &info);
+  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), tfac[b], work[b],
+        job.spread);
 }
 
 }  // namespace
@@ -119,13 +178,16 @@ void combine(int32_t task, void* ctx) {
 void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   onethread();
-  Job job{m, n, ldfjac, fjac, fscale, f, {}, 0};
-  ROWBLK(m, std::max(n + 1, int32_t{128}), &job.rb);
+  Job job{m, n, ldfjac, fjac, fscale, f, {}, 0, false};
+  // Blocks of at least n + 1 rows, and large enough (about 64k entries of J)
+  // that a block is worth a thread of its own.
+  ROWBLK(m, std::max({n + 1, int32_t{128}, 65536 / n}), &job.rb);
   // Only when m = n is a block shorter than n + 1 rows: then there is one block,
   // its trapezoid has m rows and the missing last row of the triangle is zero.
   PARBLK(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
+    job.spread = npairs == 1;
     PARBLK(npairs, combine, &job);
   }
 
@@ -163,24 +225,20 @@ void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const 
             const double* qtf, double par, double* x, double* s, int32_t lds) {
   onethread();
   const double root = std::sqrt(par);
-  for (int32_t k = 0; k < n; ++k) {
-    const double* rk = r + static_cast<int64_t>(k) * ldr;
+  for (int32_t k = 0; k <= n; ++k) {
     double* sk = s + static_cast<int64_t>(k) * lds;
     double* bk = bdiag + static_cast<int64_t>(k) * n;
-    for (int32_t i = 0; i < n; ++i) {
-      sk[i] = i <= k ? rk[i] : 0.0;
-      bk[i] = 0.0;
+    if (k < n) {
+      const double* rk = r + static_cast<int64_t>(k) * ldr;
+      for (int32_t i = 0; i < n; ++i) sk[i] = i <= k ? rk[i] : 0.0;
+    } else {
+      for (int32_t i = 0; i < n; ++i) sk[i] = qtf[i];
     }
-    bk[k] = root * diag[ipvt[k]];
-    c1[k] = qtf[k];
-    c2[k] = 0.0;
+    for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
+    if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  const int32_t nb = std::min(nbmax, n);
-  const int32_t one = 1;
-  int32_t info = 0;
-  dtpqrt_(&n, &n, &n, &nb, s, &lds, bdiag, &n, tsol, &nb, work2, &info);
-  dtpmqrt_("L", "T", &n, &one, &n, &n, &nb, bdiag, &n, tsol, &nb, c1, &n, c2, &n, work2, &info, 1, 1);
-  TRISOL(n, s, lds, c1, c1);
+  TPQRT(n, n, n + 1, n, s, lds, bdiag, n, tsol, nullptr, true);
+  TRISOL(n, s, lds, s + static_cast<int64_t>(n) * lds, c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = c1[k];
 }
 

@@ -17,7 +17,7 @@ namespace tarno {
 //   qtf: the first n components of Q^T f.
 //   acnorm: the Euclidean norms of the columns of J_s, in unknown order.
 // [J_s f] is reduced block by block (rows of the partition of ROWBLK with at
-// least n + 1 rows a block), the block triangles are combined pairwise in a
+// least n + 1 rows a block, fixed by m and n), the block triangles are combined pairwise in a
 // fixed tree, and the last column of the combined triangle carries Q^T f. The
 // blocks run on the thread pool with the linear algebra library on one thread
 // each, so the result is the same bit for bit whatever the number of threads.
@@ -28,11 +28,13 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
 // Solves, for par > 0, the damped system of one trial of the LM parameter:
 // z minimises || [R; sqrt(par) D_P] z - [qtf; 0] || with D_P(j, j) = diag[ipvt[j]],
 // and x[ipvt[j]] = z[j]. n, r, ldr, ipvt, qtf as from LMQRF; diag: the scale
-// factors in unknown order. s (n x n, leading dimension lds) receives the
-// upper triangle S of the QR of [R; sqrt(par) D_P], which the Newton
-// correction of the LM parameter needs (S^T S = R^T R + par D_P^2).
+// factors in unknown order. s (n + 1 columns, leading dimension lds >= n)
+// receives in its first n columns the upper triangle S of the QR of
+// [R; sqrt(par) D_P], which the Newton correction of the LM parameter needs
+// (S^T S = R^T R + par D_P^2), and in column n the transformed qtf.
 // The factorisation is one blocked Householder reduction of the stacked
-// triangle and diagonal.
+// triangle and diagonal, its updates spread over the thread pool in pieces
+// fixed by n alone.
 void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds);
 

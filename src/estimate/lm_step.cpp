@@ -15,7 +15,7 @@ namespace {
 
 double wa1[maxw];
 double wa2[maxw];
-double strial[static_cast<int64_t>(maxw) * maxw];  // triangle of the last trial, leading dimension n
+double strial[static_cast<int64_t>(maxw) * (maxw + 1)];  // triangle of the last trial, leading dimension n
 
 }  // namespace
 

@@ -26,7 +26,9 @@ namespace {
 // under the lock with a new generation number; every worker takes blocks from
 // the shared counter until none is left, then reports itself idle, and the
 // caller returns once all workers are idle again, so that no worker can still
-// be taking blocks when the next job resets the counter.
+// be taking blocks when the next job resets the counter. Between jobs a
+// worker first watches the generation for a short while (jobs of one solver
+// iteration follow each other within microseconds), then sleeps.
 struct Pool {
   int32_t nthr = 0;        // 0 until the count is known
   int32_t nworkers = 0;    // workers running
@@ -34,14 +36,16 @@ struct Pool {
   std::mutex lock;
   std::condition_variable wake;
   std::condition_variable idle;
-  uint64_t generation = 0;
-  bool quit = false;
-  int32_t nidle = 0;
+  std::atomic<uint64_t> generation{0};
+  std::atomic<bool> quit{false};
+  std::atomic<int32_t> nidle{0};
   BlockTask task = nullptr;
   void* ctx = nullptr;
   int32_t nblk = 0;
   std::atomic<int32_t> next{0};
 };
+
+constexpr int32_t spins = 20000;  // checks of the generation before a worker sleeps
 
 Pool pool;
 
@@ -75,27 +79,34 @@ void runblocks() {
 void workerloop() {
   uint64_t seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(pool.lock);
-      pool.wake.wait(hold, [&] { return pool.quit || pool.generation != seen; });
-      if (pool.quit) return;
-      seen = pool.generation;
+    for (int32_t k = 0; k < spins && pool.generation.load() == seen && !pool.quit.load(); ++k) {
+#if defined(__x86_64__)
+      __builtin_ia32_pause();
+#endif
     }
+    if (pool.generation.load() == seen && !pool.quit.load()) {
+      std::unique_lock<std::mutex> hold(pool.lock);
+      pool.wake.wait(hold, [&] { return pool.quit.load() || pool.generation.load() != seen; });
+    }
+    if (pool.quit.load()) return;
+    seen = pool.generation.load();
     runblocks();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    if (++pool.nidle == pool.nworkers) pool.idle.notify_one();
+    if (pool.nidle.fetch_add(1) + 1 == pool.nworkers) {
+      std::lock_guard<std::mutex> hold(pool.lock);
+      pool.idle.notify_one();
+    }
   }
 }
 
 void stopworkers() {
   {
     std::lock_guard<std::mutex> hold(pool.lock);
-    pool.quit = true;
+    pool.quit.store(true);
   }
   pool.wake.notify_all();
   for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
   pool.nworkers = 0;
-  pool.quit = false;
+  pool.quit.store(false);
 }
 
 // Stops the workers when the process ends normally.
@@ -160,13 +171,18 @@ void PARBLK(int32_t nblk, BlockTask task, void* ctx) {
     pool.ctx = ctx;
     pool.nblk = nblk;
     pool.next.store(0);
-    pool.nidle = 0;
-    ++pool.generation;
+    pool.nidle.store(0);
+    pool.generation.fetch_add(1);
   }
   pool.wake.notify_all();
   runblocks();
+  for (int32_t k = 0; k < spins && pool.nidle.load() != pool.nworkers; ++k) {
+#if defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+  }
   std::unique_lock<std::mutex> hold(pool.lock);
-  pool.idle.wait(hold, [] { return pool.nidle == pool.nworkers; });
+  pool.idle.wait(hold, [] { return pool.nidle.load() == pool.nworkers; });
 }
 
 }  // namespace tarno

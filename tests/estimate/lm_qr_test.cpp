@@ -155,7 +155,7 @@ TEST(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
     const Data d = make(c, 3);
     const Factor fa = factor(d);
     const int32_t n = d.n;
-    std::vector<double> diag(n), x(n), s(static_cast<size_t>(n) * n);
+    std::vector<double> diag(n), x(n), s(static_cast<size_t>(n) * (n + 1));
     for (int32_t k = 0; k < n; ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
     for (double par : {1.0e-6, 1.0e-2, 1.0, 1.0e3}) {
       SCOPED_TRACE(par);
