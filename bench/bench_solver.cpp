@@ -182,11 +182,13 @@ void timing(bool quick) {
       Fit tot[2] = {};
       double floorms = 0.0;
       int32_t worse = 0;
+      double worst = 0.0;
       for (int32_t h = sz.hmin; h <= sz.hmax; ++h) {
         setup(Series::autoreg, sz.m, sz.nlag, h, 12345, sz.maxit);
         const Fit a = fit(DUNLSJ);
         const Fit b = fit(DUNLSM);
         if (a.ssq > b.ssq) ++worse;
+        worst = std::max(worst, a.ssq / b.ssq);
         for (int32_t s = 0; s < 2; ++s) {
           const Fit& f = s == 0 ? a : b;
           tot[s].wall += f.wall;
@@ -208,7 +210,10 @@ void timing(bool quick) {
           std::printf("   (bare dgeqrf + Jacobian %.2f ms/iter)\n", bare);
         }
       }
-      if (nfits > 1) std::printf("%-38s     new worse than lmder in %d of %d fits\n", "", worse, nfits);
+      if (nfits > 1) {
+        std::printf("%-38s     new worse than lmder in %d of %d fits, largest ratio new/lmder %.6f\n", "", worse,
+                    nfits, worst);
+      }
     }
   }
   SETTHR(all);
@@ -227,6 +232,7 @@ void quality() {
               "lmder SSQ", "new/lmder", "itnew", "itlm");
   std::vector<double> ratios;
   int32_t nworse = 0;
+  int32_t nworse1 = 0;  // worse by more than 0.1 percent
   for (Series kind : kinds) {
     for (const Q& q : sizes) {
       for (int32_t seed : seeds) {
@@ -237,6 +243,7 @@ void quality() {
         ratios.push_back(ratio);
         const bool worse = a.ssq > b.ssq;
         if (worse) ++nworse;
+        if (ratio > 1.001) ++nworse1;
         std::printf("%-9s %5d %4d %3d %5d %14.6e %14.6e %10.6f %6d %6d%s\n", seriesname(kind), q.m, q.nlag, q.nq, seed,
                     a.ssq, b.ssq, ratio, a.njev, b.njev, worse ? "   new worse" : "");
       }
@@ -248,8 +255,9 @@ void quality() {
   const double median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
   double logsum = 0.0;
   for (double r : ratios) logsum += std::log(r);
-  std::printf("%zu starts: median new/lmder %.6f, geometric mean %.6f; new worse in %d (marked above)\n", n, median,
-              std::exp(logsum / n), nworse);
+  std::printf("%zu starts: median new/lmder %.6f, geometric mean %.6f; new worse in %d (marked above), by more than "
+              "0.1%% in %d\n",
+              n, median, std::exp(logsum / n), nworse, nworse1);
 }
 
 }  // namespace
