@@ -49,9 +49,11 @@ void RecordWriter::requireOpen() const {
 }
 
 // Reserves the next w columns of the record (blanks over positions skipped
-// since the last written character) and returns where they start.
+// since the last written character) and returns where they start. An empty
+// field writes nothing, so it does not lengthen the record.
 char* RecordWriter::field(int w) {
   if (col_ + w > reccap) writerFault("record longer than its buffer", nullptr);
+  if (w == 0) return rec_ + col_;
   if (col_ > len_) std::memset(rec_ + len_, ' ', size_t(col_ - len_));
   char* p = rec_ + col_;
   col_ += w;
