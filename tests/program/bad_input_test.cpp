@@ -298,6 +298,64 @@ TEST(BadInput, OverlongLinesAndIgnoredTextReadAsTheWellFormedFile) {
   }
 }
 
+TEST(BadInput, OddValuesThatAreAcceptedRunToTheEnd) {
+  // Values that no check refuses must still give a whole run: one network of
+  // one hidden unit on 30 observations of the logistic map, its summary line
+  // in the report and last on the console, and no file whose switch is off.
+  std::vector<double> series{0.3};
+  for (int t = 0; t < 31; ++t) series.push_back(3.9 * series.back() * (1 - series.back()));
+  const std::string data = dataText(series, 1);
+  auto spec = [] {
+    ControlSpec s;
+    s.ntobs = 30;
+    s.nlag = 1;
+    s.hmin = 1;
+    s.hmax = 1;
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::function<void(ControlSpec&)> change;
+  } cases[] = {
+      {"iterations -1", [](ControlSpec& s) { s.maxit = -1; }},
+      {"iterations 0", [](ControlSpec& s) { s.maxit = 0; }},
+      {"tries -1", [](ControlSpec& s) { s.ntry = -1; }},
+      {"tries 2^31-1", [](ControlSpec& s) { s.ntry = 2147483647; }},
+      {"tolerance -1", [](ControlSpec& s) { s.tol = "-1.0"; }},
+      {"tolerance 0", [](ControlSpec& s) { s.tol = "0"; }},
+      {"tolerance below the 4-byte range", [](ControlSpec& s) { s.tol = "1e-50"; }},
+      {"seed -1", [](ControlSpec& s) { s.iseed = -1; }},
+      {"seed 2^31-1", [](ControlSpec& s) { s.iseed = 2147483647; }},
+      {"scaling method 7", [](ControlSpec& s) { s.iscale = 7; }},
+      {"scaling method -1", [](ControlSpec& s) { s.iscale = -1; }},
+      {"exponent switch 2", [](ControlSpec& s) { s.lesw = 2; }},
+      {"exponent switch -1", [](ControlSpec& s) { s.lesw = -1; }},
+      {"file switches -1 and 2", [](ControlSpec& s) {
+         s.parsw = -1;
+         s.fitsw = 2;
+         s.dersw = -2147483647;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlSpec s = spec();
+    c.change(s);
+    ScratchDir dir;
+    dir.put("run.ctl", controlText(s));
+    dir.put("data.dat", data);
+    ProgramRun run = runTarno(dir, {"run.ctl"});
+    EXPECT_EQ(run.status, exitOk) << run.console;
+    const std::string report = dir.has("report.out") ? dir.get("report.out") : "";
+    const size_t at = report.find("\n  Hiddens  1:");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string summary = report.substr(at + 1, report.find('\n', at + 1) - at);
+    EXPECT_EQ(report.find("  Hiddens", at + 2), std::string::npos);
+    ASSERT_GE(run.console.size(), summary.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - summary.size()), summary);
+    EXPECT_EQ(snapshot(dir).size(), 3u) << "only the report file is created";
+  }
+}
+
 TEST(BadInput, ResultFileNameOfFortyAndFortyOneCharacters) {
   const std::string name40 = "report_file_with_a_name_of_forty_chars.o";
   ASSERT_EQ(name40.size(), 40u);
