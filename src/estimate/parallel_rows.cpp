@@ -45,7 +45,7 @@ struct Pool {
   std::atomic<int32_t> next{0};
 };
 
-constexpr int32_t spins = 20000;  // checks of the generation before a worker sleeps
+constexpr int32_t spins = 2000;  // checks of the generation (some tens of microseconds) before a worker sleeps
 
 Pool pool;
 
