@@ -156,7 +156,7 @@ int32_t NTHRDS() {
 
 void SETTHR(int32_t k) {
   stopworkers();
-  pool.nthr = std::clamp(k, int32_t{1}, maxthr);
+  pool.nthr = k <= 0 ? 0 : std::min(k, maxthr);
 }
 
 void PARBLK(int32_t nblk, BlockTask task, void* ctx) {

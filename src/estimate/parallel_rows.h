@@ -42,8 +42,9 @@ void PARROW(int32_t m, int32_t rowwork, RowTask task, void* ctx);
 // (an integer 1..maxthr) or else the number of processors the process may use.
 int32_t NTHRDS();
 
-// Sets the number of threads (clamped to 1..maxthr); the pool is rebuilt at
-// its next use. For tests and benchmarks; not to be called during a PARBLK.
+// Sets the number of threads (at most maxthr), or with k <= 0 goes back to
+// the count of the environment at the next use; the pool is rebuilt at its
+// next use. For tests and benchmarks; not to be called during a PARBLK.
 void SETTHR(int32_t k);
 
 }  // namespace tarno

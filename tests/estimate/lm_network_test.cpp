@@ -100,7 +100,7 @@ TEST(LmNetwork, SameFitWithAnyThreadCount) {
     const std::vector<double> more = fit(DUNLSJ, start, 40, 1.0e-8f);
     EXPECT_EQ(std::memcmp(one.data(), more.data(), one.size() * sizeof(double)), 0) << k << " threads";
   }
-  SETTHR(NTHRDS());
+  SETTHR(0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <vector>
 
 namespace tarno {
@@ -71,7 +72,29 @@ TEST(LmParallel, EveryTaskRunsOnceWithAnyThreadCount) {
       for (int32_t t = 0; t < m; ++t) ASSERT_EQ(rows.seen[t], 1) << "row " << t << " of " << m;
     }
   }
-  SETTHR(NTHRDS());
+  SETTHR(0);
+}
+
+// The thread count comes from TARNO_THREADS when it is an integer 1..maxthr,
+// and otherwise from the processors the process may use.
+TEST(LmParallel, ThreadCountFromTheEnvironment) {
+  SETTHR(0);
+  unsetenv("TARNO_THREADS");
+  const int32_t usable = NTHRDS();
+  EXPECT_GE(usable, 1);
+  struct Case {
+    const char* text;
+    int32_t want;
+  };
+  const Case cases[] = {{"3", 3}, {"1", 1}, {"64", 64}, {"0", usable}, {"65", usable}, {"2x", usable}, {"", usable}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    setenv("TARNO_THREADS", c.text, 1);
+    SETTHR(0);
+    EXPECT_EQ(NTHRDS(), c.want);
+  }
+  unsetenv("TARNO_THREADS");
+  SETTHR(0);
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
       EXPECT_EQ(one.ipvt, more.ipvt);
     }
   }
-  SETTHR(NTHRDS());
+  SETTHR(0);
 }
 
 // A trial solve gives x with (J_s^T J_s + par D^2) x = J_s^T f_s, and the
@@ -239,7 +239,7 @@ TEST(LmQr, LibraryBuffersAreCachedPerThread) {
   const Data d = make(cases[2], 1);
   factor(d);
   EXPECT_EQ(BUFHLD(), 1);
-  SETTHR(NTHRDS());
+  SETTHR(0);
 }
 
 // The norm survives squares that overflow or underflow.
