@@ -179,9 +179,11 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   onethread();
   Job job{m, n, ldfjac, fjac, fscale, f, {}, 0, false};
-  // Blocks of at least n + 1 rows, and large enough (about 64k entries of J)
-  // that a block is worth a thread of its own.
-  ROWBLK(m, std::max({n + 1, int32_t{128}, 65536 / n}), &job.rb);
+  // Blocks of at least twice n + 1 rows, so that the tree of triangle
+  // reductions (each costing about a third of a block's own reduction per
+  // level) stays shallow, and large enough (about 64k entries of J) that a
+  // block is worth a thread of its own.
+  ROWBLK(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
   // Only when m = n is a block shorter than n + 1 rows: then there is one block,
   // its trapezoid has m rows and the missing last row of the triangle is zero.
   PARBLK(job.rb.nblk, leaf, &job);

@@ -72,8 +72,8 @@ const std::vector<Case> cases = {
     {"square", 4, 4, {}, {}},
     {"one row more", 6, 5, {}, {}},
     {"one block", 300, 10, {}, {}},
-    {"many blocks", 2000, 31, {}, {}},
-    {"blocks of n + 1 rows", 1000, 200, {}, {}},
+    {"many blocks", 5000, 60, {}, {}},
+    {"two blocks", 1000, 200, {}, {}},
     {"zero columns", 1500, 21, {0, 7}, {}},
     {"equal columns", 1500, 21, {}, {2, 9}},
 };
