@@ -50,9 +50,9 @@ Outcome runWith(const char* threads, const ControlSpec& spec, const std::string&
 
 TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
   const int nlag = 4;
-  const std::vector<double> x = series(2400 + nlag);
+  const std::vector<double> x = series(5000 + nlag);
   ControlSpec spec;
-  spec.ntobs = 2400;
+  spec.ntobs = 5000;
   spec.nlag = nlag;
   spec.hmin = 5;
   spec.hmax = 7;
