@@ -1,8 +1,5 @@
-// Fuzz target: the control-file reader on arbitrary bytes, against a model
-// of its 32 reads. Where the model reads the file through, every setting must
-// be the model's and the console must hold the two prompts; where the model
-// stops, the reader must stop with the file layer's report of the same line
-// and word, and nothing else on the console but the prompts before it.
+// Fuzz target: the control-file reader on arbitrary bytes, checked against a
+// model of its 32 reads: the same settings, or the same stop and message.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -112,6 +109,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Where the model reads the file through, every setting must be the model's
+// and the console must hold the two prompts; where the model stops, the reader
+// must stop with the file layer's report of the same line and word, and the
+// console hold nothing else but the prompts before it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ModelRun model(text);

@@ -1,10 +1,5 @@
-// Fuzz target: the data-file reader on arbitrary bytes, with the lag count
-// and the observation count taken from the first two bytes, against a model
-// of its reads. Where the model reads every observation, the reader must fill
-// exactly the observations and columns asked for with the model's values (a
-// value after a "/" that ends an observation's read is left as it was); where
-// the model stops, the reader must stop with the end-of-data message or the
-// file layer's report of the same line and word.
+// Fuzz target: the data-file reader on arbitrary bytes, checked against a
+// model of its reads: the same values in the same places, or the same stop.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,6 +38,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The first two bytes give the lag count and the observation count. Where the
+// model reads every observation, the reader must fill exactly the rows and
+// columns asked for with the model's values (a value after a "/" that ends an
+// observation's read is left as it was) and nothing around them; where the
+// model stops, the reader must stop with the end-of-data message or the file
+// layer's report of the same line and word.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return -1;
   RunSettings s;

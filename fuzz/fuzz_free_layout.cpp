@@ -1,8 +1,5 @@
-// Fuzz target: free-layout input. Reads of a few integers and reals, mixed
-// with whole-line reads, over arbitrary bytes, against a model of the reads:
-// the same values, lines and stops. And every word of the input converted as
-// an integer and as 4-byte and 8-byte reals, checked against the C library's
-// own conversions (strtoll, strtof, strtod).
+// Fuzz target: free-layout input and whole-line reads on arbitrary bytes,
+// checked against a model of the reads and against the C library's conversions.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -111,6 +108,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Byte 0 gives the number of values per read, byte 1 which reads are
+// whole-line reads, the next bytes the type of each value. Every read must give
+// the model's values, lines and stops; every word of the input, converted as an
+// integer and as 4-byte and 8-byte reals, must be accepted with the value of
+// strtoll, strtof or strtod exactly when it is a decimal number within range.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return -1;
   const int k = 1 + data[0] % maxtargets;

@@ -1,7 +1,5 @@
-// Fuzz target: the layout interpreter and free-layout output. A layout of the
-// program, or one generated from the input, is fed random items of the types
-// its descriptors take; the records written must equal those of a model of
-// the layout rules built here, with numeric fields edited from printf.
+// Fuzz target: the layout interpreter and free-layout output fed random items,
+// checked record for record against a model of the layout rules.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -398,6 +396,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// A layout of the program, or one generated from the input, takes items of the
+// types its descriptors ask for; the model reads the layout text on its own,
+// walks it by the rules of the notation and edits numeric fields from printf.
+// Free-layout output of reals and of a text, an integer and a real is checked
+// the same way.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   switch (in.ConsumeIntegralInRange(0, 3)) {

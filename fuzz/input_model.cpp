@@ -1,6 +1,5 @@
-// A model of the input records: lines as the C library's getline would give
-// them, values separated by blanks, tabs, commas and line ends, a "/" ending
-// a read, and each value checked and converted by the C library.
+// A model of the input records: lines as getline gives them, free-layout
+// values split and checked by the rules, converted by the C library.
 #include "input_model.h"
 
 #include <cerrno>

@@ -1,6 +1,5 @@
-// A model of the input records for the reader fuzz targets: the text split
-// into lines, whole-line reads and free-layout reads, each value converted by
-// the C library (strtoll, strtof, strtod), independently of the program's readers.
+// A model of the input records for the reader fuzz targets, independent of the
+// program's readers: whole-line and free-layout reads over a text in memory.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Reference editing of numeric fields for the layout fuzz target, derived
-// from the C library's printf conversions, which round the exact binary value.
+// Reference editing of numeric fields for the layout fuzz target, from the C
+// library's printf conversions, which round the exact binary value.
 #pragma once
 
 #include <cstdint>

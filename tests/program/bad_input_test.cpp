@@ -1,7 +1,5 @@
 // Whole-program runs on bad input, each in a fresh folder: the console
 // message, the exit status, and that no result file was created or changed.
-// Inputs that must be read as if they were well formed are compared with the
-// run of the well-formed input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 
 #include "program_harness.h"
 
+// Inputs that must be read as if they were well formed are compared with the
+// run of the well-formed input.
 namespace tarno {
 namespace {
 

@@ -1,6 +1,5 @@
-// Whole-program runs with a fault from outside while networks are fitted: the
-// process killed during a later network, and the report file replaced by
-// something that is not it between two networks.
+// Whole-program runs with a fault from outside while networks are fitted: a
+// kill during a later network, the report file replaced between networks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,8 +36,9 @@ std::vector<double> henon(int n) {
   return std::vector<double>(x.begin() + 102, x.end());
 }
 
-// 2000 observations with 4 lags: each network takes a good part of a second
-// or more to fit, far longer than a test takes to act on a console line.
+// 2000 observations with 4 lags: networks of 3 and more hidden units take a
+// tenth of a second or more to fit, far longer than a test takes to act on a
+// console line.
 constexpr int ntobs = 2000;
 constexpr int nlag = 4;
 
