@@ -75,7 +75,10 @@ bool RecordReader::nextLine() {
   errno = 0;
   ssize_t got = getline(&line_, &cap_, f_);
   if (got < 0) {
-    if (std::ferror(f_)) fileError("cannot read input file", name_, std::strerror(errno ? errno : EIO));
+    // Only the end of the file ends the lines: a failed read, or a line too
+    // long for the memory there is (getline then sets neither flag), is an error.
+    if (std::ferror(f_) || !std::feof(f_))
+      fileError("cannot read input file", name_, std::strerror(errno ? errno : EIO));
     n_ = 0;
     return false;
   }
