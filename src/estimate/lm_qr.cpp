@@ -38,8 +38,6 @@ namespace {
 constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
-constexpr int32_t chunk = 32;           // columns of one piece of a trailing update
-constexpr int32_t maxchunk = (maxcol + chunk - 1) / chunk;
 
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
@@ -48,13 +46,13 @@ double panel[static_cast<int64_t>(maxobs) * maxcol];
 double tau[maxblk][maxcol];
 double work[maxblk][lwork];
 double tfac[maxblk][nbmax * nbmax];
-double chunkwork[maxchunk][nbmax * chunk];
 
 // Small-triangle workspaces.
 double tau2[maxw];
 int32_t jpvt[maxw];
 double work2[lwork];
 double bdiag[static_cast<int64_t>(maxw) * maxcol];
+double work3[nbmax * maxcol];
 double tsol[nbmax * nbmax];
 double c1[maxw];
 
@@ -66,43 +64,16 @@ void onethread() {
   static_cast<void>(BUFHLD());
 }
 
-// One panel's trailing update of TPQRT, cut into pieces of chunk columns.
-struct Update {
-  int32_t mb, ib, lb;
-  const double* v;  // the panel's reflectors, in B
-  int32_t ldv;
-  const double* t;  // their triangular factor, leading dimension nbmax
-  double* a;        // row i0 of A, column c0
-  int32_t lda;
-  double* b;        // row 0 of B, column c0
-  int32_t ldb;
-  int32_t ncols;    // trailing columns
-  double* wk;       // workspace when the pieces run in turn, else null
-};
-
-// Applies the panel's reflectors to piece k of the trailing columns.
-void updatepiece(int32_t k, void* ctx) {
-  const Update& u = *static_cast<const Update*>(ctx);
-  const int32_t c = k * chunk;
-  const int32_t w = std::min(chunk, u.ncols - c);
-  const int32_t ldt = nbmax;
-  double* wk = u.wk != nullptr ? u.wk : chunkwork[k];
-  dtprfb_("L", "T", "F", "C", &u.mb, &w, &u.ib, &u.lb, u.v, &u.ldv, u.t, &ldt, u.a + static_cast<int64_t>(c) * u.lda,
-          &u.lda, u.b + static_cast<int64_t>(c) * u.ldb, &u.ldb, wk, &u.ib, 1, 1, 1, 1);
-}
-
 // QR of the stacked [A; B] of n factored columns and nc >= n columns in all:
 // A (n x nc, leading dimension lda) upper triangular in its first n columns,
 // B (m x nc, leading dimension ldb) whose first n columns are zero below row
 // m - l + j in column j (l = m: upper triangular). On return A holds the
 // triangle R of the first n columns and the transformed last nc - n columns;
-// B holds the reflectors. The panels are those of LAPACK's dtpqrt; each
-// panel's update of the trailing columns is cut into fixed pieces of chunk
-// columns, run on the pool when spread is true and in turn otherwise (with
-// workspace wk of nbmax * chunk), with the same result either way.
-// t: scratch of nbmax x nbmax.
+// B holds the reflectors. LAPACK's dtpqrt with the trailing update of each
+// panel carried over the extra columns as well.
+// t: scratch of nbmax x nbmax; wk: workspace of nbmax * nc.
 void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b, int32_t ldb, double* t,
-           double* wk, bool spread) {
+           double* wk) {
   const int32_t ldt = nbmax;
   for (int32_t i0 = 0; i0 < n; i0 += nbmax) {
     const int32_t ib = std::min(n - i0, nbmax);
@@ -114,14 +85,9 @@ void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, 
     dtpqrt2_(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
     const int32_t c0 = i0 + ib;
     if (c0 >= nc) continue;
-    Update u{mb, ib, lb, bp, ldb, t, a + i0 + static_cast<int64_t>(c0) * lda, lda, b + static_cast<int64_t>(c0) * ldb,
-             ldb, nc - c0, spread ? nullptr : wk};
-    const int32_t npiece = (nc - c0 + chunk - 1) / chunk;
-    if (spread) {
-      PARBLK(npiece, updatepiece, &u);
-    } else {
-      for (int32_t k = 0; k < npiece; ++k) updatepiece(k, &u);
-    }
+    const int32_t ncols = nc - c0;
+    dtprfb_("L", "T", "F", "C", &mb, &ncols, &ib, &lb, bp, &ldb, t, &ldt, a + i0 + static_cast<int64_t>(c0) * lda,
+            &lda, b + static_cast<int64_t>(c0) * ldb, &ldb, wk, &ib, 1, 1, 1, 1);
   }
 }
 
@@ -132,7 +98,6 @@ struct Job {
   const double* f;
   RowBlocks rb;
   int32_t stride;  // tree level: blocks b and b + stride are combined
-  bool spread;     // one pair at this level: its update runs on the pool
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
@@ -169,8 +134,7 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), tfac[b], work[b],
-        job.spread);
+  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), tfac[b], work[b]);
 }
 
 }  // namespace
@@ -178,18 +142,15 @@ void combine(int32_t task, void* ctx) {
 void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   onethread();
-  Job job{m, n, ldfjac, fjac, fscale, f, {}, 0, false};
-  // Blocks of at least twice n + 1 rows, so that the tree of triangle
-  // reductions (each costing about a third of a block's own reduction per
-  // level) stays shallow, and large enough (about 64k entries of J) that a
-  // block is worth a thread of its own.
-  ROWBLK(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  Job job{m, n, ldfjac, fjac, fscale, f, {}, 0};
+  // Blocks of at least n + 1 rows, and large enough (about 64k entries of J)
+  // that a block is worth a thread of its own.
+  ROWBLK(m, std::max({n + 1, int32_t{128}, 65536 / n}), &job.rb);
   // Only when m = n is a block shorter than n + 1 rows: then there is one block,
   // its trapezoid has m rows and the missing last row of the triangle is zero.
   PARBLK(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    job.spread = npairs == 1;
     PARBLK(npairs, combine, &job);
   }
 
@@ -239,7 +200,7 @@ void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const 
     for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  TPQRT(n, n, n + 1, n, s, lds, bdiag, n, tsol, nullptr, true);
+  TPQRT(n, n, n + 1, n, s, lds, bdiag, n, tsol, work3);
   TRISOL(n, s, lds, s + static_cast<int64_t>(n) * lds, c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = c1[k];
 }

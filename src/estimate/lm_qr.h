@@ -17,7 +17,7 @@ namespace tarno {
 //   qtf: the first n components of Q^T f.
 //   acnorm: the Euclidean norms of the columns of J_s, in unknown order.
 // [J_s f] is reduced block by block (rows of the partition of ROWBLK with at
-// least 2 (n + 1) rows a block, fixed by m and n), the block triangles are combined pairwise in a
+// least n + 1 rows a block, fixed by m and n), the block triangles are combined pairwise in a
 // fixed tree, and the last column of the combined triangle carries Q^T f. The
 // blocks run on the thread pool with the linear algebra library on one thread
 // each, so the result is the same bit for bit whatever the number of threads.
@@ -33,8 +33,7 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
 // [R; sqrt(par) D_P], which the Newton correction of the LM parameter needs
 // (S^T S = R^T R + par D_P^2), and in column n the transformed qtf.
 // The factorisation is one blocked Householder reduction of the stacked
-// triangle and diagonal, its updates spread over the thread pool in pieces
-// fixed by n alone.
+// triangle and diagonal, on the calling thread.
 void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds);
 

@@ -26,9 +26,7 @@ namespace {
 // under the lock with a new generation number; every worker takes blocks from
 // the shared counter until none is left, then reports itself idle, and the
 // caller returns once all workers are idle again, so that no worker can still
-// be taking blocks when the next job resets the counter. Between jobs a
-// worker first watches the generation for a short while (jobs of one solver
-// iteration follow each other within microseconds), then sleeps.
+// be taking blocks when the next job resets the counter.
 struct Pool {
   int32_t nthr = 0;        // 0 until the count is known
   int32_t nworkers = 0;    // workers running
@@ -44,8 +42,6 @@ struct Pool {
   int32_t nblk = 0;
   std::atomic<int32_t> next{0};
 };
-
-constexpr int32_t spins = 2000;  // checks of the generation (some tens of microseconds) before a worker sleeps
 
 Pool pool;
 
@@ -79,12 +75,7 @@ void runblocks() {
 void workerloop() {
   uint64_t seen = 0;
   for (;;) {
-    for (int32_t k = 0; k < spins && pool.generation.load() == seen && !pool.quit.load(); ++k) {
-#if defined(__x86_64__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (pool.generation.load() == seen && !pool.quit.load()) {
+    {
       std::unique_lock<std::mutex> hold(pool.lock);
       pool.wake.wait(hold, [&] { return pool.quit.load() || pool.generation.load() != seen; });
     }
@@ -176,11 +167,6 @@ void PARBLK(int32_t nblk, BlockTask task, void* ctx) {
   }
   pool.wake.notify_all();
   runblocks();
-  for (int32_t k = 0; k < spins && pool.nidle.load() != pool.nworkers; ++k) {
-#if defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-  }
   std::unique_lock<std::mutex> hold(pool.lock);
   pool.idle.wait(hold, [] { return pool.nidle.load() == pool.nworkers; });
 }
