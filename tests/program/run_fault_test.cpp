@@ -1,9 +1,10 @@
 // Whole-program runs with a fault from outside while networks are fitted: a
-// kill during a later network, the report file replaced between networks.
+// kill during a later network, the report replaced or unable to grow.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +202,48 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
       EXPECT_TRUE(fs::is_empty(report));
     }
   }
+}
+
+TEST(RunFault, ReportThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
+  // The files of the process may not grow beyond a limit that falls inside
+  // network 2's block: the run stops with the file layer's write error when
+  // the report is closed, and the report holds exactly what fitted, the
+  // blocks finished before whole.
+  const ControlSpec s = faultSpec(1, 2);
+  ScratchDir whole;
+  prepare(whole, s);
+  ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
+  const std::string full = whole.get("report.out");
+  const size_t block2 = full.find("\n\n" + summaryHead(2));
+  ASSERT_NE(block2, std::string::npos);
+  const size_t limit = block2 + 100;
+  ASSERT_LT(limit, full.size());
+
+  ScratchDir dir;
+  prepare(dir, s);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // With the signal ignored, a write beyond the limit fails with EFBIG.
+    const rlimit fsize{rlim_t(limit), rlim_t(limit)};
+    if (chdir(dir.path().c_str()) != 0 || dup2(fds[1], 1) < 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+        setrlimit(RLIMIT_FSIZE, &fsize) != 0)
+      _exit(126);
+    execl(TARNO_BINARY, "tarno", "run.ctl", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  Running r{pid, fdopen(fds[0], "r")};
+  int status = 0;
+  const std::string console = follow(r, [](const std::string&) {}, &status);
+  ASSERT_TRUE(WIFEXITED(status)) << console;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string stop = "  File error: cannot write result file report.out: File too large\n";
+  ASSERT_GE(console.size(), stop.size());
+  EXPECT_EQ(console.substr(console.size() - stop.size()), stop);
+  EXPECT_EQ(dir.get("report.out"), full.substr(0, limit));
 }
 
 }  // namespace
