@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <semaphore>
 #include <thread>
 
 namespace tarno {
@@ -22,21 +21,23 @@ void ROWBLK(int32_t m, int32_t minrows, RowBlocks* rb) {
 
 namespace {
 
-// The pool: nthr - 1 workers beside the calling thread. A job is published
-// under the lock with a new generation number; every worker takes blocks from
-// the shared counter until none is left, then reports itself idle, and the
-// caller returns once all workers are idle again, so that no worker can still
-// be taking blocks when the next job resets the counter.
+// The pool: nthr - 1 workers beside the calling thread, each sleeping on a
+// semaphore of its own. A job of nblk blocks wakes min(nblk - 1, workers)
+// of them; they and the caller take blocks from the shared counter until
+// none is left, and the caller returns once every worker it woke has
+// reported back, so that none can still be taking blocks when the next job
+// resets the counter.
+struct Slot {
+  std::binary_semaphore go{0};
+};
+
 struct Pool {
   int32_t nthr = 0;        // 0 until the count is known
   int32_t nworkers = 0;    // workers running
   std::thread workers[maxthr];
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable idle;
-  std::atomic<uint64_t> generation{0};
-  std::atomic<bool> quit{false};
-  std::atomic<int32_t> nidle{0};
+  Slot slots[maxthr];
+  std::counting_semaphore<maxthr> done{0};
+  bool quit = false;
   BlockTask task = nullptr;
   void* ctx = nullptr;
   int32_t nblk = 0;
@@ -72,32 +73,21 @@ void runblocks() {
   }
 }
 
-void workerloop() {
-  uint64_t seen = 0;
+void workerloop(int32_t w) {
   for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(pool.lock);
-      pool.wake.wait(hold, [&] { return pool.quit.load() || pool.generation.load() != seen; });
-    }
-    if (pool.quit.load()) return;
-    seen = pool.generation.load();
+    pool.slots[w].go.acquire();
+    if (pool.quit) return;
     runblocks();
-    if (pool.nidle.fetch_add(1) + 1 == pool.nworkers) {
-      std::lock_guard<std::mutex> hold(pool.lock);
-      pool.idle.notify_one();
-    }
+    pool.done.release();
   }
 }
 
 void stopworkers() {
-  {
-    std::lock_guard<std::mutex> hold(pool.lock);
-    pool.quit.store(true);
-  }
-  pool.wake.notify_all();
+  pool.quit = true;
+  for (int32_t k = 0; k < pool.nworkers; ++k) pool.slots[k].go.release();
   for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
   pool.nworkers = 0;
-  pool.quit.store(false);
+  pool.quit = false;
 }
 
 // Stops the workers when the process ends normally.
@@ -108,13 +98,9 @@ PoolEnd poolend;
 
 void startworkers() {
   if (pool.nthr == 0) pool.nthr = startcount();
-  for (int32_t k = 0; k + 1 < pool.nthr; ++k) pool.workers[k] = std::thread(workerloop);
+  for (int32_t k = 0; k + 1 < pool.nthr; ++k) pool.workers[k] = std::thread(workerloop, k);
   pool.nworkers = pool.nthr - 1;
 }
-
-}  // namespace
-
-namespace {
 
 struct RowJob {
   RowBlocks rb;
@@ -156,19 +142,14 @@ void PARBLK(int32_t nblk, BlockTask task, void* ctx) {
     return;
   }
   if (pool.nworkers + 1 != pool.nthr) startworkers();
-  {
-    std::lock_guard<std::mutex> hold(pool.lock);
-    pool.task = task;
-    pool.ctx = ctx;
-    pool.nblk = nblk;
-    pool.next.store(0);
-    pool.nidle.store(0);
-    pool.generation.fetch_add(1);
-  }
-  pool.wake.notify_all();
+  pool.task = task;
+  pool.ctx = ctx;
+  pool.nblk = nblk;
+  pool.next.store(0);
+  const int32_t nwake = std::min(nblk - 1, pool.nworkers);
+  for (int32_t k = 0; k < nwake; ++k) pool.slots[k].go.release();
   runblocks();
-  std::unique_lock<std::mutex> hold(pool.lock);
-  pool.idle.wait(hold, [] { return pool.nidle.load() == pool.nworkers; });
+  for (int32_t k = 0; k < nwake; ++k) pool.done.acquire();
 }
 
 }  // namespace tarno
