@@ -191,11 +191,11 @@ struct Model {
 
   Model(FuzzedDataProvider& source, int count) : in(source), nitems(count) {}
 
-  // Writes s at the position; positions skipped before it become blanks.
+  // Writes s at the position; positions skipped before it become blanks. A
+  // field placed beyond the writer's buffer is refused even when it is empty.
   void put(const std::string& s) {
-    if (s.empty()) return;
     if (col + int(s.size()) > RecordWriter::reccap) tooLong = true;
-    if (tooLong) return;
+    if (tooLong || s.empty()) return;
     if (int(rec.size()) < col) rec.resize(size_t(col), ' ');
     rec.replace(size_t(col), s.size(), s);
     col += int(s.size());
