@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "estimate/blas_buffers.h"
 #include "estimate/parallel_rows.h"
 #include "run/capacity.h"
 
@@ -57,11 +56,9 @@ double tsol[nbmax * nbmax];
 double c1[maxw];
 
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
-// over the fixed blocks, so that no sum depends on the thread count. Its work
-// buffers come from the per-thread cache of blas_buffers.cpp.
+// over the fixed blocks, so that no sum depends on the thread count.
 void onethread() {
   if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
-  static_cast<void>(BUFHLD());
 }
 
 // QR of the stacked [A; B] of n factored columns and nc >= n columns in all:

@@ -10,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "estimate/blas_buffers.h"
 #include "estimate/lm_step.h"
 #include "estimate/parallel_rows.h"
 
@@ -230,16 +229,6 @@ TEST(LmQr, ParameterMeetsTheTrustRegionCondition) {
       }
     }
   }
-}
-
-// The library's work buffers come from the per-thread cache: after a
-// factorisation the calling thread holds one.
-TEST(LmQr, LibraryBuffersAreCachedPerThread) {
-  SETTHR(1);
-  const Data d = make(cases[2], 1);
-  factor(d);
-  EXPECT_EQ(BUFHLD(), 1);
-  SETTHR(0);
 }
 
 // The norm survives squares that overflow or underflow.
