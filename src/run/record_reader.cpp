@@ -55,9 +55,8 @@ void RecordReader::open(const char* name, int32_t len) {
     fileError(what, name_, std::strerror(e));
   }
   if (!line_) {
-    line_ = static_cast<char*>(std::malloc(linereserve));
+    line_ = static_cast<char*>(std::malloc(linecap + 1));
     if (!line_) fileError(what, name_, std::strerror(ENOMEM));
-    cap_ = linereserve;
   }
   n_ = 0;
   lineno_ = 0;
@@ -69,24 +68,31 @@ void RecordReader::close() {
 }
 
 // Reads the next line into line_ without its line end and a carriage return
-// before it; false at the end of the file. A read failure ends the run.
+// before it; false at the end of the file. A read failure, or a line longer
+// than linecap, ends the run.
 bool RecordReader::nextLine() {
   if (!f_) readerFault("read from a reader that is not open");
+  size_t n = 0;
+  int c;
   errno = 0;
-  ssize_t got = getline(&line_, &cap_, f_);
-  if (got < 0) {
-    // Only the end of the file ends the lines: a failed read, or a line too
-    // long for the memory there is (getline then sets neither flag), is an error.
-    if (std::ferror(f_) || !std::feof(f_))
-      fileError("cannot read input file", name_, std::strerror(errno ? errno : EIO));
+  while ((c = getc_unlocked(f_)) != EOF && c != '\n') {
+    if (n > linecap) tooLong();  // one more character than a line and a carriage return
+    line_[n++] = char(c);
+  }
+  if (c == EOF && std::ferror(f_)) fileError("cannot read input file", name_, std::strerror(errno ? errno : EIO));
+  if (c == EOF && n == 0) {
     n_ = 0;
     return false;
   }
-  n_ = size_t(got);
-  if (n_ > 0 && line_[n_ - 1] == '\n') --n_;
-  if (n_ > 0 && line_[n_ - 1] == '\r') --n_;
+  if (n > 0 && line_[n - 1] == '\r') --n;
+  if (n > linecap) tooLong();
+  n_ = n;
   ++lineno_;
   return true;
+}
+
+void RecordReader::tooLong() const {
+  inputError(name_, lineno_ + 1, line_, linecap, "starts a line longer than 1048576 characters");
 }
 
 ReadStatus RecordReader::readText(char* var, int32_t len) {

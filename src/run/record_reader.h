@@ -56,17 +56,17 @@ class RecordReader {
   // read; ends the run with exitFileError.
   [[noreturn]] void failAtEnd() const;
 
-  // Characters reserved for a line when the file is opened; longer lines
-  // enlarge the buffer, which is then kept.
-  static constexpr size_t linereserve = 16384;
+  // The longest line a control or data file may hold; a longer one is an
+  // input error. One line holds at most one observation and what follows it.
+  static constexpr size_t linecap = 1048576;
 
  private:
   bool nextLine();
+  [[noreturn]] void tooLong() const;
   void store(const FreeTarget& t, size_t start, size_t end);
 
   FILE* f_ = nullptr;
-  char* line_ = nullptr;  // the current line, without its line end
-  size_t cap_ = 0;        // bytes allocated for line_
+  char* line_ = nullptr;  // the current line, without its line end (linecap + 1 characters, allocated once)
   size_t n_ = 0;          // characters of the current line
   long lineno_ = 0;       // 1-based number of the current line; 0 before the first
   FileName name_;

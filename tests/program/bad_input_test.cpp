@@ -401,39 +401,15 @@ TEST(BadInput, ControlFileThatIsAFolder) {
   EXPECT_EQ(snapshot(dir).size(), 1u);
 }
 
-TEST(BadInput, EndlessLineBeyondTheMemoryIsAFileError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
-#else
-  // A control file of one line without end: the reader's line buffer grows
-  // until the memory runs out (1 GiB of address space here), which is a read
-  // error naming the file, not an end of the file.
+TEST(BadInput, EndlessLineIsAnInputError) {
+  // A control file of one line without end: the reader refuses the line once
+  // it is longer than the longest line a file may hold, whatever the memory.
   ScratchDir dir;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-    if (chdir(dir.path().c_str()) != 0 || dup2(fds[1], 1) < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-    // One thread for the linear-algebra library and for the fit, whose start-up stacks would not fit.
-    setenv("OPENBLAS_NUM_THREADS", "1", 1);
-    setenv("TARNO_THREADS", "1", 1);
-    execl(TARNO_BINARY, "tarno", "/dev/zero", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string console;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) console.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), exitFileError);
-  EXPECT_EQ(console, titlePrompt + "  File error: cannot read input file /dev/zero: Cannot allocate memory\n");
+  ProgramRun run = runTarno(dir, {"/dev/zero"});
+  EXPECT_EQ(run.status, exitFileError);
+  EXPECT_EQ(run.console, titlePrompt + "  Input error in file /dev/zero, line 1: \"" + std::string(40, '?') +
+                             "\" starts a line longer than 1048576 characters\n");
   EXPECT_TRUE(snapshot(dir).empty());
-#endif
 }
 
 }  // namespace

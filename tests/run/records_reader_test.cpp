@@ -239,6 +239,25 @@ TEST_F(RecordsReaderDeathTest, InputErrors) {
   }
 }
 
+// A line of exactly the longest length is read whole (its carriage return is
+// not counted); one character more is an input error on that line.
+TEST_F(RecordsReaderDeathTest, LongestLine) {
+  const size_t cap = RecordReader::linecap;
+  RecordReader r;
+  open(r, "1\n" + std::string(cap - 1, ' ') + "7\r\n" + std::string(cap, 'x') + "y\n");
+  int32_t a = 0, b = 0;
+  ASSERT_EQ(r.readFree({&a}), ReadStatus::Ok);
+  ASSERT_EQ(r.readFree({&b}), ReadStatus::Ok);
+  EXPECT_EQ(b, 7);
+  EXPECT_EXIT(
+      {
+        test::consoleToStderr();
+        r.readFree({&a});
+      },
+      testing::ExitedWithCode(2),
+      "^  Input error in file " + dir.path() + "/in\\.txt, line 3: \"x{40}\" starts a line longer than 1048576 characters\n");
+}
+
 TEST_F(RecordsReaderDeathTest, EndOfFileReport) {
   RecordReader r;
   open(r, "title\n5\n");
