@@ -2,37 +2,15 @@
 // that are not positive, the two-digit index, and the order of the records.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "../run/records_support.h"
 #include "lyapunov/exponent_report.h"
 #include "run/capacity.h"
 #include "run/record_writer.h"
 
 namespace tarno {
 namespace {
-
-// An in-memory stream with a RecordWriter over it; text() is everything written.
-class Sink {
- public:
-  Sink() : f_(open_memstream(&buf_, &size_)), writer_(f_) {}
-  ~Sink() {
-    std::fclose(f_);
-    std::free(buf_);
-  }
-  RecordWriter& writer() { return writer_; }
-  std::string text() {
-    std::fflush(f_);
-    return std::string(buf_, size_);
-  }
-
- private:
-  char* buf_ = nullptr;
-  size_t size_ = 0;
-  FILE* f_;
-  RecordWriter writer_;
-};
 
 // One exponent: the header, the exponent record and three error records, the
 // zero error shown as "NA"; the same five records on both destinations.
@@ -41,8 +19,8 @@ TEST(Exprpt, OneExponentFiveRecords) {
   const double senw[1] = {0.0104211};
   const double sepz[1] = {0.0};
   const double seqs[1] = {123.45678951};
-  Sink file, screen;
-  EXPRPT(1, lambda, senw, sepz, seqs, file.writer(), screen.writer());
+  test::Captured file, screen;
+  EXPRPT(1, lambda, senw, sepz, seqs, file.w, screen.w);
   const std::string expected =
       "     Lyapunov Exponents:\n"
       "        lambda( 1) =                     0.6931472\n"
@@ -95,8 +73,8 @@ TEST(Exprpt, TwentyExponents) {
     lambda[i] = -0.125 * i;
     se[i] = 0.5;
   }
-  Sink file, screen;
-  EXPRPT(maxlag, lambda, se, se, se, file.writer(), screen.writer());
+  test::Captured file, screen;
+  EXPRPT(maxlag, lambda, se, se, se, file.w, screen.w);
   const std::string text = file.text();
   size_t records = 0;
   for (char c : text) records += (c == '\n');

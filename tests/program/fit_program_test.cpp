@@ -25,13 +25,7 @@ namespace {
 using harness::ControlSpec;
 using harness::ProgramRun;
 using harness::ScratchDir;
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using harness::splitLines;
 
 std::vector<double> reals(const std::string& line) {
   std::vector<double> v;

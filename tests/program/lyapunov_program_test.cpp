@@ -17,13 +17,7 @@ namespace {
 using harness::ControlSpec;
 using harness::ProgramRun;
 using harness::ScratchDir;
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using harness::splitLines;
 
 // The number that starts at column pos + 1 of a record; NaN when there is none.
 double valueAt(const std::string& s, size_t pos) {

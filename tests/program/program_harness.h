@@ -67,6 +67,8 @@ struct ControlSpec {
 std::vector<std::string> controlLines(const ControlSpec& spec);
 // The lines joined, each ended by "\n".
 std::string joinLines(const std::vector<std::string>& lines);
+// The lines of a text, each without its line end (a last line without one included).
+std::vector<std::string> splitLines(const std::string& text);
 // joinLines(controlLines(spec)).
 std::string controlText(const ControlSpec& spec);
 
