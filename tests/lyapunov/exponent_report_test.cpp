@@ -2,6 +2,8 @@
 // that are not positive, the two-digit index, and the order of the records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "../run/records_support.h"
