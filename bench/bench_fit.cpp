@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "../tests/lagged_series.h"
 #include "estimate/fit_network.h"
 #include "estimate/nls_solver.h"
 #include "estimate/random_start.h"
@@ -35,16 +36,7 @@ void setCapacitySeries() {
     const double c = k >= 5 ? x[k - 5] : 0.0;
     x[k] = 0.9 * std::tanh(1.5 * a) - 0.4 * b * c + 0.2 * std::sin(3.0 * c) + noise;
   }
-  ser.ntobs = rset.ntobs = nobs;
-  rset.nlag = nlags;
-  for (int32_t t = 0; t < nobs; ++t) {
-    ser.y[t] = x[t + nlags];
-    ser.z[zpos(t, 1)] = 1.0;
-    for (int32_t m = 1; m <= nlags; ++m) ser.z[zpos(t, m + 1)] = x[t + nlags - m];
-  }
-  shape.nv = nlags + 1;
-  shape.nq = nhid;
-  shape.nw = nhid * shape.nv + nhid + 1;
+  setLaggedSeries(x, nobs, nlags, nhid);
   rset.iseed = 12345;
   rset.parsw = 0;
   rset.tol = 1.0e-8f;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/lagged_series.h"
 #include "estimate/nls_lmder.h"
 #include "estimate/nls_solver.h"
 #include "estimate/parallel_rows.h"
@@ -68,16 +69,7 @@ void makeseries(Series kind, int32_t len) {
 // weights come from the program's own random search with the given seed.
 void setup(Series kind, int32_t m, int32_t nlag, int32_t nq, int32_t seed, int32_t maxit) {
   makeseries(kind, m + nlag);
-  ser.ntobs = rset.ntobs = m;
-  rset.nlag = nlag;
-  for (int32_t t = 0; t < m; ++t) {
-    ser.y[t] = raw[t + nlag];
-    ser.z[zpos(t, 1)] = 1.0;
-    for (int32_t l = 1; l <= nlag; ++l) ser.z[zpos(t, l + 1)] = raw[t + nlag - l];
-  }
-  shape.nv = nlag + 1;
-  shape.nq = nq;
-  shape.nw = nq * shape.nv + nq + 1;
+  setLaggedSeries(raw, m, nlag, nq);
   rset.iseed = seed;
   rset.parsw = 0;
   rset.maxit = maxit;

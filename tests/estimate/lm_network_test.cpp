@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../lagged_series.h"
 #include "estimate/nls_lmder.h"
 #include "estimate/nls_solver.h"
 #include "estimate/parallel_rows.h"
@@ -25,16 +26,7 @@ void setseries(int32_t m, int32_t nlag, int32_t nq, const std::vector<double>& w
     const size_t k = x.size();
     x.push_back(1.0 - 1.4 * x[k - 1] * x[k - 1] + 0.3 * x[k - 2]);
   }
-  ser.ntobs = m;
-  shape.nv = nlag + 1;
-  shape.nq = nq;
-  shape.nw = nq * shape.nv + nq + 1;
-  for (int32_t t = 0; t < m; ++t) {
-    const int32_t k = 100 + nlag + t;
-    ser.y[t] = x[k];
-    ser.z[zpos(t, 1)] = 1.0;
-    for (int32_t l = 1; l <= nlag; ++l) ser.z[zpos(t, l + 1)] = x[k - l];
-  }
+  setLaggedSeries(x.data() + 100, m, nlag, nq);
   if (wtrue.empty()) return;
   double act[maxhid];
   for (int32_t t = 0; t < m; ++t) ser.y[t] = NETOUT(t, wtrue.data(), act);
