@@ -140,11 +140,15 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   onethread();
   Job job{m, n, ldfjac, fjac, fscale, f, {}, 0};
-  // Blocks of at least n + 1 rows, and large enough (about 64k entries of J)
-  // that a block is worth a thread of its own.
-  ROWBLK(m, std::max({n + 1, int32_t{128}, 65536 / n}), &job.rb);
-  // Only when m = n is a block shorter than n + 1 rows: then there is one block,
-  // its trapezoid has m rows and the missing last row of the triangle is zero.
+  // Blocks of at least 2 (n + 1) rows, and large enough (about 64k entries of
+  // J) that a block is worth a thread of its own. A pairwise combination runs
+  // mostly in unblocked code, at about half the cost of reducing a block of
+  // n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than 15
+  // blocks and 14 combinations on one, two and fifteen threads.
+  ROWBLK(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
+  // is one block; when m = n its trapezoid has m rows and the missing last row
+  // of the triangle is zero.
   PARBLK(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;

@@ -17,10 +17,11 @@ namespace tarno {
 //   qtf: the first n components of Q^T f.
 //   acnorm: the Euclidean norms of the columns of J_s, in unknown order.
 // [J_s f] is reduced block by block (rows of the partition of ROWBLK with at
-// least n + 1 rows a block, fixed by m and n), the block triangles are combined pairwise in a
-// fixed tree, and the last column of the combined triangle carries Q^T f. The
-// blocks run on the thread pool with the linear algebra library on one thread
-// each, so the result is the same bit for bit whatever the number of threads.
+// least 2 (n + 1) rows a block when there are several, fixed by m and n), the
+// block triangles are combined pairwise in a fixed tree, and the last column
+// of the combined triangle carries Q^T f. The blocks run on the thread pool
+// with the linear algebra library on one thread each, so the result is the
+// same bit for bit whatever the number of threads.
 // fjac is only read.
 void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);

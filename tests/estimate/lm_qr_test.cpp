@@ -72,7 +72,7 @@ const std::vector<Case> cases = {
     {"one row more", 6, 5, {}, {}},
     {"one block", 300, 10, {}, {}},
     {"many blocks", 5000, 60, {}, {}},
-    {"three blocks", 1000, 200, {}, {}},
+    {"three blocks", 1250, 200, {}, {}},
     {"zero columns", 1500, 21, {0, 7}, {}},
     {"equal columns", 1500, 21, {}, {2, 9}},
 };
