@@ -206,17 +206,24 @@ TEST(ControlFile, LinesAfterTheLastAreNotRead) {
 
 // The stops below end the process: each runs in a death test whose console
 // goes to a file that the test then reads.
-TEST(ControlFileStops, EndBeforeTheLastLine) {
-  WorkDir dir;
-  std::vector<std::string> lines = baseLines();
-  lines.resize(31);
+
+// Reads the control file made of lines, which must end the run with a file
+// error, and returns what the console showed.
+std::string consoleOfStop(const std::vector<std::string>& lines) {
   EXPECT_EXIT(
       {
         redirectConsole("console.txt");
         readControl(join(lines));
       },
       testing::ExitedWithCode(exitFileError), "");
-  EXPECT_EQ(readFile("console.txt"),
+  return readFile("console.txt");
+}
+
+TEST(ControlFileStops, EndBeforeTheLastLine) {
+  WorkDir dir;
+  std::vector<std::string> lines = baseLines();
+  lines.resize(31);
+  EXPECT_EQ(consoleOfStop(lines),
             "  title:\n  minimum and maximum # of hiddens:\n"
             "  End-of-file error in file run.ctl after line 31\n");
 }
@@ -225,13 +232,7 @@ TEST(ControlFileStops, ValueLineWithTooFewValuesPutsLaterLinesOutOfStep) {
   WorkDir dir;
   std::vector<std::string> lines = baseLines();
   lines[11] = "2";  // hmax is taken from line 13, a descriptive line
-  EXPECT_EXIT(
-      {
-        redirectConsole("console.txt");
-        readControl(join(lines));
-      },
-      testing::ExitedWithCode(exitFileError), "");
-  EXPECT_EQ(readFile("console.txt"),
+  EXPECT_EQ(consoleOfStop(lines),
             "  title:\n  minimum and maximum # of hiddens:\n"
             "  Input error in file run.ctl, line 13: \"Lyapunov\" is not an integer\n");
 }
