@@ -1,0 +1,97 @@
+// The largest Lyapunov exponent over non-overlapping blocks of a network's
+// derivatives, read back from the run's derivatives file.
+#include "derivatives_blocks.h"
+
+#include <string>
+
+#include "lyapunov/exponent_estimate.h"
+#include "run/capacity.h"
+#include "run/free_value.h"
+#include "run/layout.h"
+#include "run/record_reader.h"
+#include "run/record_scan.h"
+
+namespace tarno::study {
+
+namespace {
+
+// The per-observation terms of one estimate, and one record's targets.
+double lterm[maxobs * maxlag];
+double skipped[maxlag];
+FreeTarget targets[1 + maxlag];
+
+// The derivatives file's header of one network, as tarno writes it.
+const Layout& headerLayout() {
+  static const Layout layout("(A24,I3,A12,I3,A1)");
+  return layout;
+}
+
+// The integer of a scanned field, or -1.
+int32_t fieldInt(const ScannedField& f) {
+  double v = 0.0;
+  if (readEdited(f.text, static_cast<size_t>(f.len), &v) != EditedKind::Number) return -1;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+bool readDerivatives(const std::string& path, int32_t nlag, int32_t ntobs, int32_t h, double* deriv,
+                     std::string& why) {
+  constexpr int32_t linelen = 200;
+  char line[linelen];
+  RecordReader in;
+  in.open(path.c_str(), static_cast<int32_t>(path.size()));
+  int32_t t = 0;
+  targets[0] = FreeTarget(&t);
+  while (in.readText(line, linelen) == ReadStatus::Ok) {
+    int32_t n = linelen;
+    while (n > 0 && line[n - 1] == ' ') --n;
+    if (n == 0) continue;  // the empty record before each header
+    ScannedField f[5];
+    if (scanRecord(headerLayout(), line, static_cast<size_t>(n), f, 5) != 5 ||
+        std::string(f[0].text, static_cast<size_t>(f[0].len)) != "   Derivatives: (Inputs=") {
+      why = path + ": \"" + std::string(line, static_cast<size_t>(n)) + "\" is not a derivatives header";
+      return false;
+    }
+    const int32_t nv = fieldInt(f[1]), nq = fieldInt(f[3]);
+    if (nv != nlag + 1) {
+      why = path + ": a block for " + std::to_string(nv - 1) + " lagged inputs where the run has " +
+            std::to_string(nlag);
+      return false;
+    }
+    // The block's records: into deriv for network h, into a scratch row otherwise.
+    for (int32_t i = 0; i < ntobs; ++i) {
+      for (int32_t m = 0; m < nlag; ++m) {
+        targets[1 + m] = FreeTarget(nq == h ? &deriv[i + m * maxobs] : &skipped[m]);
+      }
+      if (in.readFree(targets, 1 + nlag) == ReadStatus::End) {
+        why = path + " ends inside the block of " + std::to_string(nq) + " hidden units, before observation " +
+              std::to_string(i + 1);
+        return false;
+      }
+      if (t != i + 1) {
+        why = path + ": observation " + std::to_string(t) + " where " + std::to_string(i + 1) +
+              " comes next in the block of " + std::to_string(nq) + " hidden units";
+        return false;
+      }
+    }
+    if (nq == h) return true;
+  }
+  why = path + " holds no derivatives of the network with " + std::to_string(h) + " hidden units";
+  return false;
+}
+
+void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k, double* lmax) {
+  double lambda[maxlag];
+  for (int32_t b = 0; b < k; ++b) {
+    const int32_t start = static_cast<int32_t>(int64_t{b} * ntobs / k);
+    const int32_t end = static_cast<int32_t>(int64_t{b + 1} * ntobs / k);
+    LYAEST(nlag, end - start, deriv + start, maxobs, lambda, lterm);
+    lmax[b] = lambda[0];
+    for (int32_t i = 1; i < nlag; ++i) {
+      if (lambda[i] > lmax[b]) lmax[b] = lambda[i];
+    }
+  }
+}
+
+}  // namespace tarno::study
