@@ -13,8 +13,8 @@
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/hac_errors.h"
 #include "lyapunov/lyapex.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "core/capacity.h"
+#include "state/run_state.h"
 
 namespace {
 

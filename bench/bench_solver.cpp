@@ -13,14 +13,14 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/lagged_series.h"
-#include "estimate/nls_lmder.h"
-#include "estimate/nls_solver.h"
-#include "estimate/parallel_rows.h"
+#include "support/series.h"
+#include "support/nls_lmder.h"
+#include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 extern "C" {
 void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,
@@ -69,7 +69,7 @@ void makeseries(Series kind, int32_t len) {
 // weights come from the program's own random search with the given seed.
 void setup(Series kind, int32_t m, int32_t nlag, int32_t nq, int32_t seed, int32_t maxit) {
   makeseries(kind, m + nlag);
-  setLaggedSeries(raw, m, nlag, nq);
+  test::setLaggedSeries(raw, m, nlag, nq);
   rset.iseed = seed;
   rset.parsw = 0;
   rset.maxit = maxit;

@@ -7,8 +7,8 @@
 #include "fuzz_support.h"
 #include "input_model.h"
 #include "run/control_file.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "state/run_state.h"
+#include "core/run_stop.h"
 
 using namespace tarno;
 using fuzz::Got;

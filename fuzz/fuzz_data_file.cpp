@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "input_model.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "state/run_state.h"
+#include "core/run_stop.h"
 #include "run/series_input.h"
 
 using namespace tarno;

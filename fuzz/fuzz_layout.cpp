@@ -13,8 +13,8 @@
 
 #include "fuzz_support.h"
 #include "reference_edit.h"
-#include "run/layout.h"
-#include "run/record_writer.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
 
 using namespace tarno;
 using fuzz::refF;

@@ -2,15 +2,12 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
-#include "estimate/nls_solver.h"
+#include "numlib/nls_solver.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
-
-double xscale[maxw];
-double fscale[maxobs];
 
 namespace {
 

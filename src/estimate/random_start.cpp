@@ -2,11 +2,11 @@
 // from the seeded generator, the one with the smallest MSE kept in wfit.
 #include "estimate/random_start.h"
 
-#include "estimate/random_normal.h"
+#include "numlib/random_normal.h"
 #include "network/network.h"
-#include "run/capacity.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "core/capacity.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "lyapunov/matrix_kernels.h"
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/record_writer.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

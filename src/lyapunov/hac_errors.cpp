@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 

@@ -2,9 +2,8 @@
 // lagged input m, written into the run's derivative array.
 #include "network/input_derivs.h"
 
-#include "network/net_report.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

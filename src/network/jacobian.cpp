@@ -2,9 +2,9 @@
 // weights, recomputing the activations from the weights it is given.
 #include "network/jacobian.h"
 
-#include "estimate/parallel_rows.h"
+#include "pool/parallel_rows.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

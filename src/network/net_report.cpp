@@ -2,16 +2,14 @@
 // records, MSE and SIC, the summary line and the hand-over to the exponents.
 #include "network/net_report.h"
 
-#include "estimate/baseline.h"
+#include "estimate/sicval.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
 #include "network/network.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
-
-double deriv[maxlag * maxobs];
 
 namespace {
 

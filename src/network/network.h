@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 
@@ -17,9 +17,7 @@ constexpr int32_t wbias() { return 0; }
 constexpr int32_t wout(int32_t j) { return j; }
 constexpr int32_t win(int32_t nq, int32_t nv, int32_t j, int32_t i) { return nq + (j - 1) * nv + i; }
 
-// Position of input i = 1..nv of observation t (0-based) in the column storage
-// of SeriesData::z, and of hidden unit j = 1..nq in an activation scratch.
-constexpr int32_t zpos(int32_t t, int32_t i) { return (i - 1) * maxobs + t; }
+// Position of hidden unit j = 1..nq in an activation scratch.
 constexpr int32_t apos(int32_t j) { return j - 1; }
 
 // Logistic activation 1 / (1 + exp(-s)); exactly 0.0 for s <= -88.0.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lyapunov/exponent_estimate.h"
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 namespace {

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "../run/records_support.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/memory_writer.h"
+#include "support/scratch.h"
 #include "lyapunov/exponent_report.h"
-#include "run/capacity.h"
-#include "run/record_writer.h"
+#include "core/capacity.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 namespace {

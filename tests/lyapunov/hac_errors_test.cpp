@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lyapunov/hac_errors.h"
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 namespace {

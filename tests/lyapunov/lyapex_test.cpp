@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "lyapunov/lyapex.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "core/capacity.h"
+#include "state/run_state.h"
 
 namespace tarno {
 namespace {

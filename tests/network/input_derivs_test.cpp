@@ -7,13 +7,17 @@
 
 #include <cmath>
 
-#include "net_fixture.h"
+#include "network/network.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 #include "network/net_report.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::setNetwork;
+using test::setNetwork;
 
 TEST(InputDerivatives, OneUnitAtPreActivationZero) {
   // Lagged inputs 0.5 and 0.25, gamma = (-1.0, 1.0, 2.0): pre-activation 0, a = 0.5.

@@ -10,22 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "net_fixture.h"
-#include "result_files.h"
-#include "run/run_state.h"
+#include "network/network.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
+#include "support/scratch.h"
+#include "state/run_state.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::consoleToStderr;
-using testing_support::freeReals;
-using testing_support::ResultFolder;
-using testing_support::setNetwork;
+using test::consoleToStderr;
+using test::freeReals;
+using test::ScratchDir;
+using test::setNetwork;
 
 // Result files in a fresh folder; the report file holds one line beforehand.
 class NetReport : public ::testing::Test {
  protected:
-  ResultFolder dir;
+  ScratchDir dir;
 
   void SetUp() override {
     dir.field(rset.outfile, namelen, "report.out");
