@@ -97,7 +97,7 @@ void BM_CapacityFit(benchmark::State& state) {
     int32_t ipar[6];
     double rpar[7];
     ipar[0] = 0;
-    NLSDEF(ipar, rpar);
+    nlsDefaults(ipar, rpar);
     for (int32_t k = 2; k <= 4; ++k) ipar[k] = maxit;
     for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(rset.tol);
     DUNLSJ(countedFcn, countedJac, nobs, shape.nw, wstart, xscale, fscale, ipar, rpar, x, fvec, fjac, maxobs);

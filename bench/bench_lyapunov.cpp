@@ -37,7 +37,7 @@ void BM_QrEstimate(benchmark::State& state) {
   std::vector<double> lterm(maxobs * maxlag);
   double lambda[maxlag];
   for (auto _ : state) {
-    LYAEST(nlag, maxobs, deriv.data(), maxobs, lambda, lterm.data());
+    estimateExponents(nlag, maxobs, deriv.data(), maxobs, lambda, lterm.data());
     benchmark::DoNotOptimize(lambda);
   }
 }
@@ -49,7 +49,7 @@ void BM_HacErrors(benchmark::State& state) {
   const std::vector<double> deriv = derivatives();
   std::vector<double> terms(maxobs * maxlag), lterm(maxobs * maxlag);
   double lambda[maxlag], senw[maxlag], sepz[maxlag], seqs[maxlag];
-  LYAEST(maxlag, maxobs, deriv.data(), maxobs, lambda, terms.data());
+  estimateExponents(maxlag, maxobs, deriv.data(), maxobs, lambda, terms.data());
   for (auto _ : state) {
     lterm = terms;
     HACSE(maxlag, maxobs, lambda, lterm.data(), senw, sepz, seqs);

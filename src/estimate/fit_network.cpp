@@ -26,7 +26,7 @@ void FITNET() {
   double rpar[7];
   for (int32_t i = 0; i < nw; ++i) wstart[i] = wfit[i];
   ipar[0] = 0;
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = rset.maxit;
   const double tol = static_cast<double>(rset.tol);
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = tol;

@@ -28,7 +28,7 @@ void RNDSTA() {
   const int32_t n = ser.ntobs;
   const int32_t nw = shape.nw;
   double best = bestinit;
-  RNSEED(rset.iseed);
+  setSeed(rset.iseed);
   for (int32_t itry = 1; itry <= ntries; ++itry) {
     DRNNOR(nw + ndiscard, wtry);
     for (int32_t i = 0; i < nw; ++i) wtry[i] = wtry[i + ndiscard];

@@ -30,10 +30,10 @@ void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
     return;
   }
   if (nlag >= 1) {
-    LYAEST(nlag, ntobs, deriv, ld, lambda, lterm);
+    estimateExponents(nlag, ntobs, deriv, ld, lambda, lterm);
     HACSE(nlag, ntobs, lambda, lterm, senw, sepz, seqs);
   }
-  EXPRPT(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
+  exponentReport(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
 }
 
 }  // namespace tarno

@@ -7,7 +7,7 @@
 
 namespace tarno {
 
-void INPDER(int32_t t, const double* w, const double* act) {
+void inputDerivs(int32_t t, const double* w, const double* act) {
   const int32_t nq = shape.nq;
   const int32_t nv = shape.nv;
   for (int32_t m = 1; m <= nv - 1; ++m) {

@@ -28,7 +28,7 @@ void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
 }  // namespace
 
 // Reads wfit, the shape, the series and the switches of RunSettings.
-void NETRPT() {
+void netReport() {
   static const Layout fithead("(A30,I3,A12,I3,A1)");
   static const Layout fitcols("(15X,A33)");
   static const Layout fitrec("(2X,I8,3(1X,G14.6))");
@@ -70,7 +70,7 @@ void NETRPT() {
     mse = mse + (e * e) / ntobs;
     if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
     if (lesw) {
-      INPDER(t, wfit, act);
+      inputDerivs(t, wfit, act);
       if (dersw) derRecord(derrec, t, nlag);
     }
   }

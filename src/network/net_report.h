@@ -11,6 +11,6 @@ namespace tarno {
 // The post-fit steps for the current network, from the fitted weights in wfit:
 // result-file records, MSE and SIC, the report file reopened for the summary
 // line and, with lesw = 1, the exponent block; the report file is closed again.
-void NETRPT();
+void netReport();
 
 }  // namespace tarno

@@ -25,7 +25,7 @@ double ACTIV(double s);
 
 // Activations of the nq hidden units at observation t (0-based) for the
 // weights w: act[apos(j)] for unit j.
-void HIDACT(int32_t t, const double* w, double* act);
+void hiddenActivations(int32_t t, const double* w, double* act);
 
 // Output of the network with weights w at observation t (0-based); fills
 // act[0..nq-1] with the activations of the hidden units.
@@ -39,6 +39,6 @@ void NLSFCN(int32_t m, int32_t n, const double* x, double* f);
 // console record naming the routine and stops the run when n is not
 // nq + 1 + nq * nv, or when the shape has more hidden units than an
 // activation scratch holds.
-void CHKNW(const char* text, int32_t n);
+void checkWeightCount(const char* text, int32_t n);
 
 }  // namespace tarno

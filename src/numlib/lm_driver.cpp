@@ -55,14 +55,14 @@ double cauchylen(int32_t n) {
     for (int32_t i = 0; i <= j; ++i) sum = sum + rj[i] * qtf[i];
     wa[ipvt[j]] = sum / diag[ipvt[j]];
   }
-  const double gs = LMNORM(n, wa);
+  const double gs = lmNorm(n, wa);
   for (int32_t l = 0; l < n; ++l) step[l] = wa[l] / diag[l];
   for (int32_t i = 0; i < n; ++i) {
     double sum = 0.0;
     for (int32_t j = i; j < n; ++j) sum = sum + r[static_cast<int64_t>(j) * n + i] * step[ipvt[j]];
     wa[i] = sum;
   }
-  const double jv = LMNORM(n, wa);
+  const double jv = lmNorm(n, wa);
   const double len = ((gs / jv) * (gs / jv)) * gs;
   return std::isfinite(len) ? len : 0.0;
 }
@@ -70,17 +70,17 @@ double cauchylen(int32_t n) {
 // Weighted residuals s = fscale * f and their norm.
 double weigh(int32_t m, const double* fscale, const double* f, double* s) {
   for (int32_t t = 0; t < m; ++t) s[t] = fscale[t] * f[t];
-  return LMNORM(m, s);
+  return lmNorm(m, s);
 }
 
 double scalednorm(int32_t n, const double* d, const double* v) {
   for (int32_t j = 0; j < n; ++j) wa[j] = d[j] * v[j];
-  return LMNORM(n, wa);
+  return lmNorm(n, wa);
 }
 
 }  // namespace
 
-void LMCTL(const int32_t* ipar, const double* rpar, LmControl* ctl) {
+void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
   const double eps23 = std::cbrt(eps) * std::cbrt(eps);
   ctl->mxiter = ipar[2] > 0 ? ipar[2] : 100;
   ctl->maxfcn = ipar[3] > 0 ? ipar[3] : 400;
@@ -95,7 +95,7 @@ void LMCTL(const int32_t* ipar, const double* rpar, LmControl* ctl) {
   ctl->delta = rpar[6];
 }
 
-void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
+void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
             const double* fscale, const LmControl& ctl, double* x, double* fvec, double* fjac, int32_t ldfjac,
             LmResult* res) {
   LmResult out{LmStop::refused, 0, 0, 0, 0.0};
@@ -142,7 +142,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
     }
     jac(m, n, xc, fjac, ldfjac);
     ++out.njev;
-    LMQRF(m, n, fjac, ldfjac, fscale, sc, r, n, ipvt, qtf, acnorm);
+    lmQrFactor(m, n, fjac, ldfjac, fscale, sc, r, n, ipvt, qtf, acnorm);
 
     if (out.njev == 1) {
       for (int32_t k = 0; k < n; ++k) diag[k] = ctl.autoscale == 1 ? (acnorm[k] != 0.0 ? acnorm[k] : 1.0) : xscale[k];
@@ -166,7 +166,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
     // Trial steps until one is accepted or a test ends the solve.
     bool accepted = false;
     while (!accepted && !ended) {
-      LMPAR(n, r, n, ipvt, diag, qtf, delta, &par, step);
+      lmPar(n, r, n, ipvt, diag, qtf, delta, &par, step);
       for (int32_t k = 0; k < n; ++k) {
         step[k] = -step[k];
         xt[k] = xc[k] + step[k];
@@ -192,7 +192,7 @@ void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, 
         for (int32_t j = i; j < n; ++j) sum = sum + r[static_cast<int64_t>(j) * n + i] * step[ipvt[j]];
         wa[i] = sum;
       }
-      const double temp1 = LMNORM(n, wa) / fnorm;
+      const double temp1 = lmNorm(n, wa) / fnorm;
       const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
       const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
       const double dirder = -(temp1 * temp1 + temp2 * temp2);

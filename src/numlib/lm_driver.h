@@ -49,11 +49,11 @@ struct LmResult {
 };
 
 // The settings from the layer's parameter vectors ipar[6], rpar[7] (entries as
-// NLSDEF fills them). A limit of 0 or below takes 100 iterations, 400 residual
+// nlsDefaults fills them). A limit of 0 or below takes 100 iterations, 400 residual
 // and 400 Jacobian evaluations; a negative tolerance takes eps^(2/3) for
 // GRADTL and STEPTL, max(eps^(2/3), 1e-20) for RFTOL, max(eps^2, 1e-40) for
 // AFTOL and 100 eps for FALSTL.
-void LMCTL(const int32_t* ipar, const double* rpar, LmControl* ctl);
+void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl);
 
 // Minimises half the sum of squares of fscale[t] * f_t(x) over the n unknowns.
 // fcn, jac: the residual and Jacobian routines; m residuals, n unknowns;
@@ -65,7 +65,7 @@ void LMCTL(const int32_t* ipar, const double* rpar, LmControl* ctl);
 // the last point where it was evaluated; res: how the solve ended (may be null).
 // A problem with m < n, m < 1, m > maxobs, n > maxw or ldfjac < m is refused
 // without an evaluation: x is the start and nothing else is written.
-void LMDRIV(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
+void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
             const double* fscale, const LmControl& ctl, double* x, double* fvec, double* fjac, int32_t ldfjac,
             LmResult* res);
 

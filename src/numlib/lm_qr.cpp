@@ -136,7 +136,7 @@ void combine(int32_t task, void* ctx) {
 
 }  // namespace
 
-void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
+void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   onethread();
   Job job{m, n, ldfjac, fjac, fscale, f, {}, 0};
@@ -145,14 +145,14 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
   // mostly in unblocked code, at about half the cost of reducing a block of
   // n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than 15
   // blocks and 14 combinations on one, two and fifteen threads.
-  ROWBLK(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  rowBlocks(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  PARBLK(job.rb.nblk, leaf, &job);
+  parallelBlocks(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    PARBLK(npairs, combine, &job);
+    parallelBlocks(npairs, combine, &job);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is
@@ -185,7 +185,7 @@ void LMQRF(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const doubl
   }
 }
 
-void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
+void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds) {
   onethread();
   const double root = std::sqrt(par);
@@ -202,11 +202,11 @@ void LMSOLV(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const 
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
   TPQRT(n, n, n + 1, n, s, lds, bdiag, n, tsol, work3);
-  TRISOL(n, s, lds, s + static_cast<int64_t>(n) * lds, c1);
+  triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = c1[k];
 }
 
-void TRISOL(int32_t n, const double* t, int32_t ldt, const double* b, double* z) {
+void triSolve(int32_t n, const double* t, int32_t ldt, const double* b, double* z) {
   int32_t nsing = n;
   for (int32_t j = 0; j < n; ++j) {
     if (nsing == n && t[static_cast<int64_t>(j) * ldt + j] == 0.0) nsing = j;

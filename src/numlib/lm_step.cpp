@@ -19,7 +19,7 @@ double strial[static_cast<int64_t>(maxw) * (maxw + 1)];  // triangle of the last
 
 }  // namespace
 
-double LMNORM(int32_t n, const double* x) {
+double lmNorm(int32_t n, const double* x) {
   double ss = 0.0;
   for (int32_t i = 0; i < n; ++i) ss = ss + x[i] * x[i];
   if (ss >= 1.0e-280 && ss <= 1.0e280) return std::sqrt(ss);
@@ -35,7 +35,7 @@ double LMNORM(int32_t n, const double* x) {
   return big * std::sqrt(sc);
 }
 
-int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
+int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
               const double* qtf, double delta, double* par, double* x) {
   const double dwarf = DBL_MIN;
   auto rr = [&](int32_t i, int32_t j) { return r[static_cast<int64_t>(j) * ldr + i]; };
@@ -43,10 +43,10 @@ int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   // Gauss-Newton direction; a zero pivot truncates it.
   bool fullrank = true;
   for (int32_t j = 0; j < n; ++j) fullrank = fullrank && rr(j, j) != 0.0;
-  TRISOL(n, r, ldr, qtf, wa1);
+  triSolve(n, r, ldr, qtf, wa1);
   for (int32_t j = 0; j < n; ++j) x[ipvt[j]] = wa1[j];
   for (int32_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-  double dxnorm = LMNORM(n, wa2);
+  double dxnorm = lmNorm(n, wa2);
   double fp = dxnorm - delta;
   if (fp <= 0.1 * delta) {
     *par = 0.0;
@@ -65,7 +65,7 @@ int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
       for (int32_t i = 0; i < j; ++i) sum = sum + rr(i, j) * wa1[i];
       wa1[j] = (wa1[j] - sum) / rr(j, j);
     }
-    const double temp = LMNORM(n, wa1);
+    const double temp = lmNorm(n, wa1);
     parl = ((fp / delta) / temp) / temp;
   }
 
@@ -75,7 +75,7 @@ int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
     for (int32_t i = 0; i <= j; ++i) sum = sum + rr(i, j) * qtf[i];
     wa1[j] = sum / diag[ipvt[j]];
   }
-  const double gnorm = LMNORM(n, wa1);
+  const double gnorm = lmNorm(n, wa1);
   double paru = gnorm / delta;
   if (paru == 0.0) paru = dwarf / std::min(delta, 0.1);
 
@@ -86,9 +86,9 @@ int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   for (;;) {
     ++iter;
     if (p == 0.0) p = std::max(dwarf, 0.001 * paru);
-    LMSOLV(n, r, ldr, ipvt, diag, qtf, p, x, strial, n);
+    lmSolve(n, r, ldr, ipvt, diag, qtf, p, x, strial, n);
     for (int32_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-    dxnorm = LMNORM(n, wa2);
+    dxnorm = lmNorm(n, wa2);
     const double fpold = fp;
     fp = dxnorm - delta;
     if (std::fabs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= fpold && fpold < 0.0) || iter == 10) break;
@@ -104,7 +104,7 @@ int32_t LMPAR(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
       for (int32_t i = 0; i < j; ++i) sum = sum + sj[i] * wa1[i];
       wa1[j] = sj[j] != 0.0 ? (wa1[j] - sum) / sj[j] : 0.0;
     }
-    const double temp = LMNORM(n, wa1);
+    const double temp = lmNorm(n, wa1);
     const double parc = ((fp / delta) / temp) / temp;
     if (fp > 0.0) parl = std::max(parl, p);
     if (fp < 0.0) paru = std::min(paru, p);

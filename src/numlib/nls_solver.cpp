@@ -1,4 +1,4 @@
-// The least-squares layer: the numerical library's call shape (ERSET, NLSDEF,
+// The least-squares layer: the numerical library's call shape (ERSET, nlsDefaults,
 // DUNLSJ) over the trust-region Levenberg-Marquardt driver of lm_driver.cpp.
 #include "numlib/nls_solver.h"
 
@@ -20,7 +20,7 @@ void ERSET(int32_t, int32_t, int32_t) {}
 
 // ipar: initialisation flag, FDIGIT, MXITER, MAXFCN, MAXJAC, scaling flag.
 // rpar: GRADTL, STEPTL, RFTOL, AFTOL, FALSTL, STEPMX, DELTA.
-void NLSDEF(int32_t* ipar, double* rpar) {
+void nlsDefaults(int32_t* ipar, double* rpar) {
   if (ipar[0] != 0) return;
   const double eps13 = std::cbrt(eps);
   const double eps23 = eps13 * eps13;
@@ -41,12 +41,12 @@ void NLSDEF(int32_t* ipar, double* rpar) {
 
 // fcn, jac: the residual and Jacobian routines; m residuals, n unknowns;
 // xguess: the start; xscale: variable scaling (in-out); fscale: residual
-// scaling, a weight on each residual; ipar, rpar: the settings of NLSDEF,
+// scaling, a weight on each residual; ipar, rpar: the settings of nlsDefaults,
 // filled here when ipar[0] is 0; x: the best point reached; fvec: the
 // residuals at x; fjac, ldfjac: the Jacobian storage, on return the Jacobian at
 // the last point where it was evaluated.
 //
-// Every setting is a test of the driver (LMCTL, LMDRIV):
+// Every setting is a test of the driver (lmControl, lmDrive):
 //   FDIGIT  not used: the residuals are taken as exact to machine precision.
 //   MXITER  accepted steps; MAXFCN residual evaluations, the start's included;
 //   MAXJAC  Jacobian evaluations.
@@ -68,10 +68,10 @@ void NLSDEF(int32_t* ipar, double* rpar) {
 void DUNLSJ(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
             double* xscale, const double* fscale, int32_t* ipar, double* rpar,
             double* x, double* fvec, double* fjac, int32_t ldfjac) {
-  if (ipar[0] == 0) NLSDEF(ipar, rpar);
+  if (ipar[0] == 0) nlsDefaults(ipar, rpar);
   LmControl ctl;
-  LMCTL(ipar, rpar, &ctl);
-  LMDRIV(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, nullptr);
+  lmControl(ipar, rpar, &ctl);
+  lmDrive(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, nullptr);
 }
 
 }  // namespace tarno

@@ -13,7 +13,7 @@ using NlsJac = void (*)(int32_t m, int32_t n, const double* x, double* fjac, int
 void ERSET(int32_t iersvr, int32_t ipact, int32_t isact);
 
 // Fills ipar[6] and rpar[7] with the defaults when ipar[0] is 0; sets ipar[0] to 1.
-void NLSDEF(int32_t* ipar, double* rpar);
+void nlsDefaults(int32_t* ipar, double* rpar);
 
 // Minimises half the sum of squares of fcn's m residuals over the n unknowns,
 // from xguess; the best point reached goes to x.

@@ -26,7 +26,7 @@ int32_t clockState() {
 
 }  // namespace
 
-void RNSEED(int32_t iseed) {
+void setSeed(int32_t iseed) {
   if (iseed >= 1 && iseed <= rnmod - 1) {
     rnstate = iseed;
   } else if (iseed == 0) {
@@ -34,11 +34,11 @@ void RNSEED(int32_t iseed) {
   }
 }
 
-int32_t RNSTAT() { return rnstate; }
+int32_t generatorState() { return rnstate; }
 
 // Schrage: 16807 x = 16807 (x mod q) - r (x div q) modulo 2^31 - 1, where both
 // products stay below 2^31.
-double RNUNIF() {
+double uniformDeviate() {
   if (rnstate == 0) rnstate = clockState();
   int32_t x = rnmul * (rnstate % rnq) - rnr * (rnstate / rnq);
   if (x < 0) x += rnmod;
@@ -46,9 +46,9 @@ double RNUNIF() {
   return x * rnscale;
 }
 
-// AS 241 (Wichura, 1988), PPND16: rational approximations in three regions,
+// AS 241 (Wichura, 1988), normalQuantile: rational approximations in three regions,
 // |p - 0.5| <= 0.425, then r = sqrt(-ln(min(p, 1 - p))) up to 5, and beyond.
-double PPND16(double p) {
+double normalQuantile(double p) {
   constexpr double split1 = 0.425, split2 = 5.0;
   constexpr double const1 = 0.180625, const2 = 1.6;
   constexpr double a0 = 3.3871328727963666080e0, a1 = 1.3314166789178437745e+2,
@@ -98,7 +98,7 @@ double PPND16(double p) {
 }
 
 void DRNNOR(int32_t nr, double* r) {
-  for (int32_t k = 0; k < nr; ++k) r[k] = PPND16(RNUNIF());
+  for (int32_t k = 0; k < nr; ++k) r[k] = normalQuantile(uniformDeviate());
 }
 
 }  // namespace tarno

@@ -12,7 +12,7 @@
 
 namespace tarno {
 
-void ROWBLK(int32_t m, int32_t minrows, RowBlocks* rb) {
+void rowBlocks(int32_t m, int32_t minrows, RowBlocks* rb) {
   const int32_t each = std::max(minrows, int32_t{1});
   const int32_t nblk = std::clamp(m / each, int32_t{1}, maxblk);
   rb->nblk = nblk;
@@ -115,29 +115,29 @@ void rowblock(int32_t blk, void* ctx) {
 
 }  // namespace
 
-void PARROW(int32_t m, int32_t rowwork, RowTask task, void* ctx) {
+void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx) {
   constexpr int32_t blockwork = 32768;
   RowJob job{{}, task, ctx};
-  ROWBLK(m, std::max(int32_t{64}, blockwork / std::max(rowwork, int32_t{1})), &job.rb);
+  rowBlocks(m, std::max(int32_t{64}, blockwork / std::max(rowwork, int32_t{1})), &job.rb);
   if (job.rb.nblk == 1) {
     task(0, m, ctx);
     return;
   }
-  PARBLK(job.rb.nblk, rowblock, &job);
+  parallelBlocks(job.rb.nblk, rowblock, &job);
 }
 
-int32_t NTHRDS() {
+int32_t threadCount() {
   if (pool.nthr == 0) pool.nthr = startcount();
   return pool.nthr;
 }
 
-void SETTHR(int32_t k) {
+void setThreads(int32_t k) {
   stopworkers();
   pool.nthr = k <= 0 ? 0 : std::min(k, maxthr);
 }
 
-void PARBLK(int32_t nblk, BlockTask task, void* ctx) {
-  if (NTHRDS() == 1 || nblk == 1) {
+void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
+  if (threadCount() == 1 || nblk == 1) {
     for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
     return;
   }

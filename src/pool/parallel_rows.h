@@ -18,7 +18,7 @@ struct RowBlocks {
 // Partition of the m rows into nblk = clamp(m / minrows, 1, maxblk) blocks of
 // consecutive rows whose sizes differ by at most one, so that every block has
 // at least minrows rows whenever m >= minrows. Depends on m and minrows alone.
-void ROWBLK(int32_t m, int32_t minrows, RowBlocks* rb);
+void rowBlocks(int32_t m, int32_t minrows, RowBlocks* rb);
 
 // One task: computes block blk of a job; ctx is the job's data.
 using BlockTask = void (*)(int32_t blk, void* ctx);
@@ -26,7 +26,7 @@ using BlockTask = void (*)(int32_t blk, void* ctx);
 // Runs task(b, ctx) once for every b = 0..nblk-1 and returns when all have
 // finished. Tasks run concurrently on the pool and must write disjoint data.
 // The calling thread takes part. Not to be entered from inside a task.
-void PARBLK(int32_t nblk, BlockTask task, void* ctx);
+void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
 
 // One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
 using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
@@ -35,16 +35,16 @@ using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
 // blocks of at least 64 rows and of at least 32768 units of work, where one
 // row costs rowwork units; one block (on the calling thread) when m is small.
 // Every row belongs to exactly one task, whatever the number of threads.
-void PARROW(int32_t m, int32_t rowwork, RowTask task, void* ctx);
+void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx);
 
-// Threads of the pool, the calling thread included. Unless SETTHR has been
+// Threads of the pool, the calling thread included. Unless setThreads has been
 // called, taken at first use from the environment variable TARNO_THREADS
 // (an integer 1..maxthr) or else the number of processors the process may use.
-int32_t NTHRDS();
+int32_t threadCount();
 
 // Sets the number of threads (at most maxthr), or with k <= 0 goes back to
 // the count of the environment at the next use; the pool is rebuilt at its
-// next use. For tests and benchmarks; not to be called during a PARBLK.
-void SETTHR(int32_t k);
+// next use. For tests and benchmarks; not to be called during a parallelBlocks.
+void setThreads(int32_t k);
 
 }  // namespace tarno

@@ -85,7 +85,7 @@ void RUNCTL(int argc, char** argv) {
     shape.nw = shape.nq * shape.nv + shape.nq + 1;
     RNDSTA();
     FITNET();
-    NETRPT();
+    netReport();
   }
 }
 

@@ -43,7 +43,7 @@ std::vector<std::vector<double>> tries() {
   const int32_t nw = shape.nw;
   std::vector<std::vector<double>> out;
   std::vector<double> draw(nw + 500);
-  RNSEED(rset.iseed);
+  setSeed(rset.iseed);
   for (int32_t k = 0; k < 50; ++k) {
     DRNNOR(nw + 500, draw.data());
     out.emplace_back(draw.begin() + 500, draw.end());

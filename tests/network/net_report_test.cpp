@@ -51,10 +51,10 @@ class NetReport : public ::testing::Test {
     derf.close();
   }
 
-  // Runs NETRPT and returns its console output.
+  // Runs netReport and returns its console output.
   std::string report() {
     testing::internal::CaptureStdout();
-    NETRPT();
+    netReport();
     std::string out = testing::internal::GetCapturedStdout();
     closeFiles();
     return out;
@@ -175,7 +175,7 @@ TEST_F(NetReport, RemovedReportFileStopsTheRun) {
   setThreeObservations();
   std::remove(dir.path("report.out").c_str());
   const std::string name = dir.path("report.out");
-  EXPECT_EXIT((consoleToStderr(), NETRPT()), testing::ExitedWithCode(2),
+  EXPECT_EXIT((consoleToStderr(), netReport()), testing::ExitedWithCode(2),
               testing::HasSubstr("File error: cannot reopen result file " + name + ":"));
 }
 

@@ -34,7 +34,7 @@ Solved solve(const Problem& p, const LmControl& ctl, const std::vector<double>& 
   Solved s{std::vector<double>(p.n), std::vector<double>(p.m), std::vector<double>(static_cast<size_t>(p.m) * p.n),
            std::vector<double>(p.n, 1.0), {}};
   const std::vector<double> fscale(p.m, 1.0);
-  LMDRIV(lmtest::logfcn, lmtest::logjac, p.m, p.n, start.data(), s.xscale.data(), fscale.data(), ctl, s.x.data(),
+  lmDrive(lmtest::logfcn, lmtest::logjac, p.m, p.n, start.data(), s.xscale.data(), fscale.data(), ctl, s.x.data(),
          s.f.data(), s.fjac.data(), p.m, &s.res);
   return s;
 }
@@ -186,13 +186,13 @@ TEST(LmDriver, ScalingFlagDecidesWhatXscaleHolds) {
   std::vector<double> x(2), f(p.m), a(static_cast<size_t>(p.m) * 2), xs = {2.0, 3.0};
   const std::vector<double> fs(p.m, 1.0);
   LmResult res{};
-  LMDRIV(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), ctl, x.data(), f.data(), a.data(),
+  lmDrive(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), ctl, x.data(), f.data(), a.data(),
          p.m, &res);
   EXPECT_EQ(xs, (std::vector<double>{2.0, 3.0}));
   EXPECT_NEAR(res.ssq, 124.362, 1.0e-3);
 
   ctl.autoscale = 1;
-  LMDRIV(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), ctl, x.data(), f.data(), a.data(),
+  lmDrive(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), ctl, x.data(), f.data(), a.data(),
          p.m, &res);
   p.jac(p.m, 2, p.x0.data(), a.data(), p.m);
   for (int32_t k = 0; k < 2; ++k) {
@@ -210,7 +210,7 @@ TEST(LmDriver, ResidualWeightsScaleTheSumOfSquares) {
   const std::vector<double> fs(p.m, 2.0);
   LmResult res{};
   lmtest::startlog(p);
-  LMDRIV(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), tight(), x.data(), f.data(),
+  lmDrive(lmtest::logfcn, lmtest::logjac, p.m, 2, p.x0.data(), xs.data(), fs.data(), tight(), x.data(), f.data(),
          a.data(), p.m, &res);
   EXPECT_NEAR(res.ssq, 4.0 * 124.362, 4.0e-3);
   EXPECT_NEAR(x[0], 0.2578, 1.0e-4);
@@ -237,7 +237,7 @@ TEST(LmDriver, RefusesProblemsItCannotSolve) {
     std::vector<double> xs(std::max(c.n, 1), 5.0);
     const std::vector<double> fs(std::max(c.m, 1), 1.0);
     LmResult res{};
-    LMDRIV(lmtest::logfcn, lmtest::logjac, c.m, c.n, start.data(), xs.data(), fs.data(), tight(), x.data(), f.data(),
+    lmDrive(lmtest::logfcn, lmtest::logjac, c.m, c.n, start.data(), xs.data(), fs.data(), tight(), x.data(), f.data(),
            a.data(), c.ldfjac, &res);
     EXPECT_EQ(res.stop, LmStop::refused);
     EXPECT_EQ(res.nfev, 0);
@@ -269,7 +269,7 @@ TEST(LmDriver, SettingsFromParameterVectors) {
     const int32_t ipar[6] = {1, 15, c.limit, c.limit, c.limit, 1};
     const double rpar[7] = {c.tol, c.tol, c.tol, c.tol, c.tol, -999.0, -999.0};
     LmControl got{};
-    LMCTL(ipar, rpar, &got);
+    lmControl(ipar, rpar, &got);
     EXPECT_EQ(got.mxiter, c.want.mxiter);
     EXPECT_EQ(got.maxfcn, c.want.maxfcn);
     EXPECT_EQ(got.maxjac, c.want.maxjac);
@@ -285,7 +285,7 @@ TEST(LmDriver, SettingsFromParameterVectors) {
   const int32_t ipar[6] = {1, 15, 10, 10, 10, 0};
   const double rpar[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 5.0, 0.5};
   LmControl got{};
-  LMCTL(ipar, rpar, &got);
+  lmControl(ipar, rpar, &got);
   EXPECT_EQ(got.autoscale, 0);
   EXPECT_EQ(got.stepmx, 5.0);
   EXPECT_EQ(got.delta, 0.5);

@@ -39,7 +39,7 @@ std::vector<double> fit(Layer layer, const std::vector<double>& start, int32_t m
   int32_t ipar[6];
   double rpar[7];
   ipar[0] = 0;
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = maxit;
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(tol);
   std::vector<double> xs(shape.nw, 1.0), fs(ser.ntobs, 1.0), x(shape.nw);
@@ -65,8 +65,8 @@ TEST(LmNetwork, DeadHiddenUnitDoesNotStallTheFit) {
   setseries(500, 2, 2, wtrue);
   const std::vector<double> start = {0.4, 1.0, 0.7, 0.2, -0.9, 0.5, -200.0, 0.3, -0.2};
   const double before = mse(start);
-  for (Layer layer : {DUNLSJ, DUNLSM}) {
-    SCOPED_TRACE(layer == DUNLSJ ? "DUNLSJ" : "DUNLSM");
+  for (Layer layer : {DUNLSJ, lmderSolve}) {
+    SCOPED_TRACE(layer == DUNLSJ ? "DUNLSJ" : "lmderSolve");
     const std::vector<double> w = fit(layer, start, 100, 1.0e-8f);
     EXPECT_LT(mse(w), 1.0e-10);
     EXPECT_LT(mse(w), 1.0e-8 * before);
@@ -81,14 +81,14 @@ TEST(LmNetwork, SameFitWithAnyThreadCount) {
   setseries(3000, 4, 8, {});
   std::vector<double> start(shape.nw);
   for (int32_t i = 0; i < shape.nw; ++i) start[i] = 0.5 * std::sin(1.7 * i + 0.3);
-  SETTHR(1);
+  setThreads(1);
   const std::vector<double> one = fit(DUNLSJ, start, 40, 1.0e-8f);
   for (int32_t k : {2, 15}) {
-    SETTHR(k);
+    setThreads(k);
     const std::vector<double> more = fit(DUNLSJ, start, 40, 1.0e-8f);
     EXPECT_EQ(std::memcmp(one.data(), more.data(), one.size() * sizeof(double)), 0) << k << " threads";
   }
-  SETTHR(0);
+  setThreads(0);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Factor factor(const Data& d) {
             std::vector<int32_t>(d.n)};
   std::vector<double> wf(d.m);
   for (int32_t i = 0; i < d.m; ++i) wf[i] = d.w[i] * d.f[i];
-  LMQRF(d.m, d.n, d.j.data(), d.m, d.w.data(), wf.data(), fa.r.data(), d.n, fa.ipvt.data(), fa.qtf.data(),
+  lmQrFactor(d.m, d.n, d.j.data(), d.m, d.w.data(), wf.data(), fa.r.data(), d.n, fa.ipvt.data(), fa.qtf.data(),
         fa.acnorm.data());
   return fa;
 }
@@ -132,10 +132,10 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
   for (const Case& c : {cases[3], cases[4], big}) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 11);
-    SETTHR(1);
+    setThreads(1);
     const Factor one = factor(d);
     for (int32_t k : {2, 15}) {
-      SETTHR(k);
+      setThreads(k);
       const Factor more = factor(d);
       EXPECT_EQ(std::memcmp(one.r.data(), more.r.data(), one.r.size() * sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(one.qtf.data(), more.qtf.data(), one.qtf.size() * sizeof(double)), 0);
@@ -143,7 +143,7 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
       EXPECT_EQ(one.ipvt, more.ipvt);
     }
   }
-  SETTHR(0);
+  setThreads(0);
 }
 
 // A trial solve gives x with (J_s^T J_s + par D^2) x = J_s^T f_s, and the
@@ -158,7 +158,7 @@ TEST(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
     for (int32_t k = 0; k < n; ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
     for (double par : {1.0e-6, 1.0e-2, 1.0, 1.0e3}) {
       SCOPED_TRACE(par);
-      LMSOLV(n, fa.r.data(), n, fa.ipvt.data(), diag.data(), fa.qtf.data(), par, x.data(), s.data(), n);
+      lmSolve(n, fa.r.data(), n, fa.ipvt.data(), diag.data(), fa.qtf.data(), par, x.data(), s.data(), n);
       std::vector<double> u(d.m);
       for (int32_t i = 0; i < d.m; ++i) {
         long double v = 0.0L;
@@ -195,13 +195,13 @@ TEST(LmQr, BackSubstitutionStopsAtZeroPivot) {
   const double t[9] = {2.0, 0.0, 0.0, 1.0, 0.0, 0.0, 4.0, 5.0, 3.0};
   const double b[3] = {6.0, 7.0, 8.0};
   double z[3];
-  TRISOL(3, t, 3, b, z);
+  triSolve(3, t, 3, b, z);
   EXPECT_EQ(z[0], 3.0);
   EXPECT_EQ(z[1], 0.0);
   EXPECT_EQ(z[2], 0.0);
   const double full[4] = {2.0, 0.0, 1.0, 4.0};  // [[2, 1], [0, 4]]
   const double c[2] = {4.0, 8.0};
-  TRISOL(2, full, 2, c, z);
+  triSolve(2, full, 2, c, z);
   EXPECT_EQ(z[1], 2.0);
   EXPECT_EQ(z[0], 1.0);
 }
@@ -219,9 +219,9 @@ TEST(LmQr, ParameterMeetsTheTrustRegionCondition) {
     for (double delta : {1.0e-4, 1.0e-1, 1.0, 1.0e2, 1.0e8}) {
       SCOPED_TRACE(delta);
       double par = 0.0;
-      LMPAR(n, fa.r.data(), n, fa.ipvt.data(), diag.data(), fa.qtf.data(), delta, &par, x.data());
+      lmPar(n, fa.r.data(), n, fa.ipvt.data(), diag.data(), fa.qtf.data(), delta, &par, x.data());
       for (int32_t k = 0; k < n; ++k) wx[k] = diag[k] * x[k];
-      const double dx = LMNORM(n, wx.data());
+      const double dx = lmNorm(n, wx.data());
       if (par == 0.0) {
         EXPECT_LE(dx, 1.1 * delta);
       } else {
@@ -237,10 +237,10 @@ TEST(LmQr, NormIsSafeFromOverflowAndUnderflow) {
   const double tiny[2] = {3.0e-200, 4.0e-200};
   const double plain[3] = {2.0, 3.0, 6.0};
   const double zero[2] = {0.0, 0.0};
-  EXPECT_DOUBLE_EQ(LMNORM(2, big), 5.0e200);
-  EXPECT_DOUBLE_EQ(LMNORM(2, tiny), 5.0e-200);
-  EXPECT_EQ(LMNORM(3, plain), 7.0);
-  EXPECT_EQ(LMNORM(2, zero), 0.0);
+  EXPECT_DOUBLE_EQ(lmNorm(2, big), 5.0e200);
+  EXPECT_DOUBLE_EQ(lmNorm(2, tiny), 5.0e-200);
+  EXPECT_EQ(lmNorm(3, plain), 7.0);
+  EXPECT_EQ(lmNorm(2, zero), 0.0);
 }
 
 }  // namespace

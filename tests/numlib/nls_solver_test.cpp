@@ -55,7 +55,7 @@ struct Settings {
   double rpar[7];
   Settings(int32_t mxiter, int32_t maxfcn, int32_t maxjac, double tol) {
     ipar[0] = 0;
-    NLSDEF(ipar, rpar);
+    nlsDefaults(ipar, rpar);
     ipar[2] = mxiter;
     ipar[3] = maxfcn;
     ipar[4] = maxjac;
@@ -77,7 +77,7 @@ double solveExp(Settings s) {
 TEST(LeastSquaresDefaults, TheDefaultRoutineFillsTheTable) {
   int32_t ipar[6] = {0, -1, -1, -1, -1, -1};
   double rpar[7] = {};
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   const int32_t iexp[6] = {1, 15, 100, 400, 100, 1};
   for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(ipar[k], iexp[k]) << "ipar " << k + 1;
   // eps^(1/3), eps^(2/3), eps^2 and 100 eps for eps = 2^-52, to 16 digits.
@@ -89,7 +89,7 @@ TEST(LeastSquaresDefaults, TheDefaultRoutineFillsTheTable) {
 TEST(LeastSquaresDefaults, AFilledVectorIsLeftAlone) {
   int32_t ipar[6] = {1, 2, 3, 4, 5, 6};
   double rpar[7] = {1, 2, 3, 4, 5, 6, 7};
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(ipar[k], k + 1);
   for (int32_t k = 0; k < 7; ++k) EXPECT_EQ(rpar[k], k + 1.0);
 }

@@ -12,24 +12,24 @@ namespace {
 constexpr double scale = 4.656612875245797e-10;
 
 TEST(UniformGenerator, StateAfterTenThousandDrawsFromSeedOne) {
-  RNSEED(1);
-  for (int32_t k = 0; k < 10000; ++k) RNUNIF();
-  EXPECT_EQ(RNSTAT(), 1043618065);
+  setSeed(1);
+  for (int32_t k = 0; k < 10000; ++k) uniformDeviate();
+  EXPECT_EQ(generatorState(), 1043618065);
 }
 
 TEST(UniformGenerator, FirstDrawsFromSeedOne) {
   // 16807, 16807^2 = 282475249, 16807^3 mod (2^31 - 1) = 1622650073.
-  RNSEED(1);
-  EXPECT_EQ(RNUNIF(), 16807 * scale);
-  EXPECT_EQ(RNUNIF(), 282475249 * scale);
-  EXPECT_EQ(RNUNIF(), 1622650073 * scale);
+  setSeed(1);
+  EXPECT_EQ(uniformDeviate(), 16807 * scale);
+  EXPECT_EQ(uniformDeviate(), 282475249 * scale);
+  EXPECT_EQ(uniformDeviate(), 1622650073 * scale);
 }
 
 TEST(UniformGenerator, TopOfTheRangeDoesNotOverflow) {
   // 16807 * (2^31 - 2) = -16807 mod (2^31 - 1).
-  RNSEED(2147483646);
-  const double u = RNUNIF();
-  EXPECT_EQ(RNSTAT(), 2147483647 - 16807);
+  setSeed(2147483646);
+  const double u = uniformDeviate();
+  EXPECT_EQ(generatorState(), 2147483647 - 16807);
   EXPECT_GT(u, 0.0);
   EXPECT_LT(u, 1.0);
 }
@@ -38,18 +38,18 @@ TEST(UniformGenerator, SeedsOutsideTheRangeLeaveTheState) {
   const int32_t ignored[] = {-1, -2147483647, 2147483647};
   for (int32_t s : ignored) {
     SCOPED_TRACE(s);
-    RNSEED(12345);
-    RNUNIF();
-    const int32_t before = RNSTAT();
-    RNSEED(s);
-    EXPECT_EQ(RNSTAT(), before);
+    setSeed(12345);
+    uniformDeviate();
+    const int32_t before = generatorState();
+    setSeed(s);
+    EXPECT_EQ(generatorState(), before);
   }
 }
 
 TEST(UniformGenerator, SeedZeroTakesAStateInRange) {
-  RNSEED(0);
-  EXPECT_GE(RNSTAT(), 1);
-  EXPECT_LE(RNSTAT(), 2147483646);
+  setSeed(0);
+  EXPECT_GE(generatorState(), 1);
+  EXPECT_LE(generatorState(), 2147483646);
 }
 
 // Phi(x) in long double, for the reference values below.
@@ -69,7 +69,7 @@ TEST(InverseNormal, KnownQuantiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p);
-    EXPECT_NEAR(PPND16(c.p), c.x, 4e-15 * std::fmax(1.0, std::fabs(c.x)));
+    EXPECT_NEAR(normalQuantile(c.p), c.x, 4e-15 * std::fmax(1.0, std::fabs(c.x)));
   }
 }
 
@@ -79,7 +79,7 @@ TEST(InverseNormal, SymmetricAboutOneHalf) {
     SCOPED_TRACE(p);
     const double q = 1.0 - p;
     // 1 - (1 - p) is not p for every p: compare at the pair (1 - q, q).
-    EXPECT_EQ(PPND16(1.0 - q), -PPND16(q));
+    EXPECT_EQ(normalQuantile(1.0 - q), -normalQuantile(q));
   }
 }
 
@@ -90,7 +90,7 @@ TEST(InverseNormal, FullPrecisionAcrossTheThreeRegions) {
                        0.0749, 0.075, 0.0751, 0.2, 0.4, 0.5001, 0.6, 0.9, 0.925, 0.999, 0.999999};
   for (double p : ps) {
     SCOPED_TRACE(p);
-    const long double x = PPND16(p);
+    const long double x = normalQuantile(p);
     const long double density = std::exp(-0.5L * x * x) / std::sqrt(2.0L * 3.14159265358979323846264338327950288L);
     const long double refined = x - (phi(x) - p) / density;
     EXPECT_NEAR(static_cast<double>(x), static_cast<double>(refined), 1e-14 * std::fmax(1.0, std::fabs(double(x))));
@@ -98,12 +98,12 @@ TEST(InverseNormal, FullPrecisionAcrossTheThreeRegions) {
 }
 
 TEST(NormalDeviates, OneUniformEachInOrder) {
-  RNSEED(1);
+  setSeed(1);
   double r[3];
   DRNNOR(3, r);
-  EXPECT_EQ(r[0], PPND16(16807 * scale));
-  EXPECT_EQ(r[1], PPND16(282475249 * scale));
-  EXPECT_EQ(r[2], PPND16(1622650073 * scale));
+  EXPECT_EQ(r[0], normalQuantile(16807 * scale));
+  EXPECT_EQ(r[1], normalQuantile(282475249 * scale));
+  EXPECT_EQ(r[2], normalQuantile(1622650073 * scale));
 }
 
 }  // namespace

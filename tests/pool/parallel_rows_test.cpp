@@ -23,7 +23,7 @@ TEST(LmParallel, PartitionCoversTheRowsInEvenBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
     RowBlocks rb{};
-    ROWBLK(c.m, c.minrows, &rb);
+    rowBlocks(c.m, c.minrows, &rb);
     EXPECT_EQ(rb.nblk, c.nblk);
     EXPECT_EQ(rb.first[0], 0);
     EXPECT_EQ(rb.first[rb.nblk], c.m);
@@ -53,34 +53,34 @@ void mark(int32_t t0, int32_t t1, void* ctx) {
   for (int32_t t = t0; t < t1; ++t) rows.seen[t] += 1;
 }
 
-// PARBLK runs each block once and PARROW each row once, with 1, 2 and 15
+// parallelBlocks runs each block once and parallelRows each row once, with 1, 2 and 15
 // threads, over many jobs in a row (the workers sleep and wake between them).
 TEST(LmParallel, EveryTaskRunsOnceWithAnyThreadCount) {
   for (int32_t k : {1, 2, 15}) {
     SCOPED_TRACE(k);
-    SETTHR(k);
-    EXPECT_EQ(NTHRDS(), k);
+    setThreads(k);
+    EXPECT_EQ(threadCount(), k);
     for (int32_t job = 0; job < 200; ++job) {
       const int32_t nblk = 1 + job % maxblk;
       for (auto& h : hits) h.store(0);
-      PARBLK(nblk, count, nullptr);
+      parallelBlocks(nblk, count, nullptr);
       for (int32_t b = 0; b < maxblk; ++b) ASSERT_EQ(hits[b].load(), b < nblk ? 1 : 0) << "job " << job;
     }
     for (int32_t m : {0, 1, 63, 5000, 7000}) {
       Rows rows{std::vector<int32_t>(m, 0)};
-      PARROW(m, 441, mark, &rows);
+      parallelRows(m, 441, mark, &rows);
       for (int32_t t = 0; t < m; ++t) ASSERT_EQ(rows.seen[t], 1) << "row " << t << " of " << m;
     }
   }
-  SETTHR(0);
+  setThreads(0);
 }
 
 // The thread count comes from TARNO_THREADS when it is an integer 1..maxthr,
 // and otherwise from the processors the process may use.
 TEST(LmParallel, ThreadCountFromTheEnvironment) {
-  SETTHR(0);
+  setThreads(0);
   unsetenv("TARNO_THREADS");
-  const int32_t usable = NTHRDS();
+  const int32_t usable = threadCount();
   EXPECT_GE(usable, 1);
   struct Case {
     const char* text;
@@ -90,11 +90,11 @@ TEST(LmParallel, ThreadCountFromTheEnvironment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     setenv("TARNO_THREADS", c.text, 1);
-    SETTHR(0);
-    EXPECT_EQ(NTHRDS(), c.want);
+    setThreads(0);
+    EXPECT_EQ(threadCount(), c.want);
   }
   unsetenv("TARNO_THREADS");
-  SETTHR(0);
+  setThreads(0);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ int callback(void*, int m, int n, const double* x, double* fvec, double* fjac, i
 // fcn, jac: the residual and Jacobian routines; m residuals, n unknowns;
 // xguess: the start; xscale: variable scaling (lmder's diag, in-out);
 // fscale: residual scaling, a weight on each residual; ipar, rpar: the
-// settings of NLSDEF, filled here when ipar[0] is 0; x: the best point
+// settings of nlsDefaults, filled here when ipar[0] is 0; x: the best point
 // reached; fvec: the weighted residuals at x; fjac, ldfjac: lmder's Jacobian
 // storage, on return lmder's factored form.
 //
@@ -97,10 +97,10 @@ int callback(void*, int m, int n, const double* x, double* fvec, double* fjac, i
 // max(eps^(2/3), 1e-20) for RFTOL, max(eps^2, 1e-40) for AFTOL.
 // Fewer residuals than unknowns, no residual, or a problem larger than the
 // workspaces is refused without an evaluation: x is the start.
-void DUNLSM(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
+void lmderSolve(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
             double* xscale, const double* fscale, int32_t* ipar, double* rpar,
             double* x, double* fvec, double* fjac, int32_t ldfjac) {
-  if (ipar[0] == 0) NLSDEF(ipar, rpar);
+  if (ipar[0] == 0) nlsDefaults(ipar, rpar);
   for (int32_t k = 0; k < n; ++k) x[k] = xguess[k];
   if (m < 1 || m < n || n < 1 || m > maxobs || n > maxw || ldfjac < m) return;
 

@@ -10,7 +10,7 @@ namespace tarno {
 
 // Arguments and settings as DUNLSJ; the solve is lmder's, with the iteration,
 // Jacobian and absolute-function tests added in its callback.
-void DUNLSM(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
+void lmderSolve(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
             const double* fscale, int32_t* ipar, double* rpar, double* x, double* fvec, double* fjac,
             int32_t ldfjac);
 
