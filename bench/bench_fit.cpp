@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "support/series.h"
 #include "estimate/fit_network.h"
-#include "numlib/nls_solver.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/nls_solver.h"
 #include "state/run_state.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/hac_errors.h"
 #include "lyapunov/lyapex.h"
-#include "core/capacity.h"
 #include "state/run_state.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <vector>
 
-#include "support/series.h"
-#include "support/nls_lmder.h"
-#include "numlib/nls_solver.h"
-#include "pool/parallel_rows.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
 #include "state/run_state.h"
+#include "support/nls_lmder.h"
+#include "support/series.h"
 
 extern "C" {
 void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,

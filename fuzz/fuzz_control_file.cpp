@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_stop.h"
 #include "fuzz_support.h"
 #include "input_model.h"
 #include "run/control_file.h"
 #include "state/run_state.h"
-#include "core/run_stop.h"
 
 using namespace tarno;
 using fuzz::Got;

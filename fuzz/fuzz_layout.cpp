@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "reference_edit.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
+#include "reference_edit.h"
 
 using namespace tarno;
 using fuzz::refF;

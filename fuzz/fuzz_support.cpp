@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "state/run_state.h"
 #include "core/run_stop.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

@@ -2,9 +2,9 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
-#include "numlib/nls_solver.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/nls_solver.h"
 #include "state/run_state.h"
 
 namespace tarno {

@@ -2,9 +2,9 @@
 // from the seeded generator, the one with the smallest MSE kept in wfit.
 #include "estimate/random_start.h"
 
-#include "numlib/random_normal.h"
-#include "network/network.h"
 #include "core/capacity.h"
+#include "network/network.h"
+#include "numlib/random_normal.h"
 #include "records/record_writer.h"
 #include "state/run_state.h"
 

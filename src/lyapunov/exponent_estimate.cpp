@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "lyapunov/matrix_kernels.h"
 #include "core/capacity.h"
+#include "lyapunov/matrix_kernels.h"
 
 namespace tarno {
 

@@ -2,10 +2,10 @@
 // the HAC standard errors and the exponent block, in this order.
 #include "lyapunov/lyapex.h"
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/exponent_report.h"
 #include "lyapunov/hac_errors.h"
-#include "core/capacity.h"
 #include "state/run_state.h"
 
 namespace tarno {

@@ -2,8 +2,8 @@
 // weights, recomputing the activations from the weights it is given.
 #include "network/jacobian.h"
 
-#include "pool/parallel_rows.h"
 #include "network/network.h"
+#include "pool/parallel_rows.h"
 #include "state/run_state.h"
 
 namespace tarno {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "core/run_stop.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "state/run_state.h"
-#include "core/run_stop.h"
 
 namespace tarno {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/capacity.h"
 #include "numlib/lm_qr.h"
 #include "numlib/lm_step.h"
-#include "core/capacity.h"
 
 namespace tarno {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "pool/parallel_rows.h"
 #include "core/capacity.h"
+#include "pool/parallel_rows.h"
 
 extern "C" {
 // LAPACK (Fortran calling convention, hidden lengths of character arguments last).

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "numlib/lm_qr.h"
 #include "core/capacity.h"
+#include "numlib/lm_qr.h"
 
 namespace tarno {
 

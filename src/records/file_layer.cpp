@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/record_writer.h"
 #include "core/run_stop.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "records/record_writer.h"
 #include "core/run_stop.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

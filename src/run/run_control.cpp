@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/run_stop.h"
 #include "estimate/baseline.h"
 #include "estimate/fit_network.h"
-#include "numlib/nls_solver.h"
 #include "estimate/random_start.h"
 #include "estimate/scaling.h"
 #include "network/net_report.h"
+#include "numlib/nls_solver.h"
+#include "records/record_writer.h"
 #include "run/capacity_check.h"
 #include "run/control_file.h"
-#include "records/record_writer.h"
 #include "run/run_header.h"
-#include "state/run_state.h"
-#include "core/run_stop.h"
 #include "run/series_input.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

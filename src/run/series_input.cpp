@@ -2,9 +2,9 @@
 // the lagged inputs, in free layout.
 #include "run/series_input.h"
 
+#include "core/run_stop.h"
 #include "records/record_reader.h"
 #include "records/record_writer.h"
-#include "core/run_stop.h"
 
 namespace tarno {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/scratch.h"
-#include "state/run_state.h"
 
 namespace tarno {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "estimate/random_start.h"
+#include "network/network.h"
 #include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/series.h"
-#include "estimate/random_start.h"
-#include "network/network.h"
 
 namespace tarno {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "network/network.h"
+#include "numlib/random_normal.h"
 #include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
-#include "support/series.h"
 #include "support/scratch.h"
-#include "numlib/random_normal.h"
-#include "network/network.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lyapunov/exponent_estimate.h"
 #include "core/capacity.h"
+#include "lyapunov/exponent_estimate.h"
 
 namespace tarno {
 namespace {

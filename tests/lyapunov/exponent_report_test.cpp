@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/capacity.h"
+#include "lyapunov/exponent_report.h"
+#include "records/record_writer.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "lyapunov/exponent_report.h"
-#include "core/capacity.h"
-#include "records/record_writer.h"
 
 namespace tarno {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lyapunov/hac_errors.h"
 #include "core/capacity.h"
+#include "lyapunov/hac_errors.h"
 
 namespace tarno {
 namespace {

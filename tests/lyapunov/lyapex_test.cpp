@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lyapunov/lyapex.h"
 #include "core/capacity.h"
+#include "lyapunov/lyapex.h"
 #include "state/run_state.h"
 
 namespace tarno {

@@ -7,12 +7,12 @@
 
 #include <cmath>
 
+#include "network/net_report.h"
 #include "network/network.h"
 #include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/series.h"
-#include "network/net_report.h"
 
 namespace tarno {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "network/network.h"
+#include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
-#include "support/series.h"
 #include "support/scratch.h"
-#include "state/run_state.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "support/series.h"
-#include "support/nls_lmder.h"
-#include "numlib/nls_solver.h"
-#include "pool/parallel_rows.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
 #include "state/run_state.h"
+#include "support/nls_lmder.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "records/record_writer.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "records/record_writer.h"
 
 namespace tarno {
 namespace {

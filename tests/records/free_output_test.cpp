@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "records/record_writer.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "records/record_writer.h"
 
 namespace tarno {
 namespace {

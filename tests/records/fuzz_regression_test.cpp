@@ -2,11 +2,11 @@
 // cases: each is the fuzzer's input reduced to the layout and items at fault.
 #include <gtest/gtest.h>
 
+#include "records/layout.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "records/layout.h"
 
 namespace tarno {
 namespace {

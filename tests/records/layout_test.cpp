@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "records/layout.h"
+#include "records/record_writer.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "records/layout.h"
-#include "records/record_writer.h"
 
 namespace tarno {
 namespace {

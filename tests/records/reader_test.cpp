@@ -6,11 +6,11 @@
 #include <limits>
 #include <string>
 
+#include "records/record_reader.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory_writer.h"
 #include "support/scratch.h"
-#include "records/record_reader.h"
 
 namespace tarno {
 namespace {
