@@ -145,22 +145,25 @@ int run(int argc, char** argv) {
   const PrepOptions o = parsePrepOptions(argc, argv);
   const std::vector<double> x = readSeries(o);
 
+  // The values kept (after --last) start at x[first]; the first `lead` of them
+  // only feed lags: nlag of them, or the --common-sample count.
   const size_t first =
       (o.keepLast > 0 && x.size() > static_cast<size_t>(o.keepLast)) ? x.size() - static_cast<size_t>(o.keepLast) : 0;
+  const int32_t lead = o.commonSample > 0 ? o.commonSample : o.nlag;
+  const std::string leadWords =
+      o.commonSample > 0 ? "--common-sample " + std::to_string(lead) : std::to_string(lead) + " lag(s)";
   const int64_t kept = static_cast<int64_t>(x.size() - first);
-  const int64_t ntobs = kept - o.nlag;
+  const int64_t ntobs = kept - lead;
   if (ntobs < 1) {
     fail(exitRefused, "too few values: " + o.seriesPath + " gives " + std::to_string(kept) +
-                          " value(s); " + std::to_string(o.nlag) + " lag(s) need at least " +
-                          std::to_string(o.nlag + 1) + " (the first " + std::to_string(o.nlag) +
-                          " only feed lags)");
+                          " value(s); with " + leadWords + " the first " + std::to_string(lead) +
+                          " only feed lags, so at least " + std::to_string(lead + 1) + " are needed");
   }
   if (ntobs > maxObservations) {
-    const std::string keep = std::to_string(maxObservations + o.nlag);
-    fail(exitRefused, o.seriesPath + " gives " + std::to_string(ntobs) + " observations with " +
-                          std::to_string(o.nlag) + " lag(s); tarno takes at most 7000. Keep the last " +
-                          keep + " values with --last " + keep + " (or cut the series first, e.g. tail -n " +
-                          keep + ")");
+    const std::string keep = std::to_string(maxObservations + lead);
+    fail(exitRefused, o.seriesPath + " gives " + std::to_string(ntobs) + " observations with " + leadWords +
+                          "; tarno takes at most 7000. Keep the last " + keep + " values with --last " + keep +
+                          " (or cut the series first, e.g. tail -n " + keep + ")");
   }
 
   ControlValues c;
@@ -174,10 +177,12 @@ int run(int argc, char** argv) {
   }
 
   std::string message;
-  if (!writeNewFile(o.dataPath, laggedDataText(x, first, o.nlag), message)) fail(exitFileError, message);
-  std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s\n",
-              o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, first + o.nlag + 1, x.size(),
-              o.seriesPath.c_str());
+  const size_t firstTarget = first + static_cast<size_t>(lead);
+  if (!writeNewFile(o.dataPath, laggedDataText(x, firstTarget, o.nlag), message)) fail(exitFileError, message);
+  const std::string sample = o.commonSample > 0 ? ", as with " + std::to_string(lead) + " lags" : "";
+  std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s%s\n",
+              o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, firstTarget + 1, x.size(),
+              o.seriesPath.c_str(), sample.c_str());
   if (withControl) {
     if (!writeNewFile(o.controlPath, controlText(c), message)) {
       std::remove(o.dataPath.c_str());

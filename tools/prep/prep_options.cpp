@@ -37,6 +37,13 @@ const char* const helpText =
     "                       (blank: any run of blanks and tabs)\n"
     "      --last N         keep only the last N values of the series (tarno\n"
     "                       takes at most 7000 observations: N = 7000 + lags)\n"
+    "      --common-sample L\n"
+    "                       start the data file at the observation where it would\n"
+    "                       start with L lags (L >= --lags, at most 20): runs with\n"
+    "                       1..L lags then share their observations and their\n"
+    "                       SIC values compare; the first L values kept (after\n"
+    "                       --last) only feed lags, so N values give N - L\n"
+    "                       observations whatever --lags is\n"
     "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
@@ -104,7 +111,7 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optControl, optTitle, optReport, optParameters, optFitted,
+  optHeader = 256, optSep, optLast, optCommonSample, optControl, optTitle, optReport, optParameters, optFitted,
   optDerivatives, optHmin, optHmax, optExponents, optScale, optSeed, optTries, optMaxit, optTol
 };
 
@@ -117,6 +124,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"header", no_argument, nullptr, optHeader},
       {"sep", required_argument, nullptr, optSep},
       {"last", required_argument, nullptr, optLast},
+      {"common-sample", required_argument, nullptr, optCommonSample},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -148,6 +156,9 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optHeader: o.header = true; break;
       case optSep: o.sep = separatorOption(optarg); break;
       case optLast: o.keepLast = integerOption("--last", optarg, 1, std::numeric_limits<int64_t>::max()); break;
+      case optCommonSample:
+        o.commonSample = static_cast<int32_t>(integerOption("--common-sample", optarg, 1, 20));
+        break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;
@@ -176,6 +187,11 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
   o.seriesPath = argv[optind];
   o.dataPath = argv[optind + 1];
   if (!lagsGiven) fail(exitRefused, "the number of lags is missing: give --lags N (1..20)");
+  if (o.commonSample > 0 && o.commonSample < o.nlag) {
+    fail(exitRefused, "--common-sample " + std::to_string(o.commonSample) + " is below --lags " +
+                          std::to_string(o.nlag) + ": the data file cannot start before its first " +
+                          std::to_string(o.nlag) + " lags exist; give the largest --lags of the runs to compare");
+  }
   if (o.controlValueGiven && o.controlPath.empty()) {
     fail(exitRefused, "control-file options were given without --control FILE");
   }

@@ -20,6 +20,7 @@ struct PrepOptions {
   bool header = false;      // the first line (not empty, not a comment) names the columns
   Separator sep = Separator::Comma;
   int64_t keepLast = 0;     // keep only the last keepLast values; 0: all
+  int32_t commonSample = 0; // the first target as with this many lags (>= nlag); 0: as with nlag
 
   // Control-file values.
   std::string title;        // empty: made from the series file name
