@@ -2,15 +2,12 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
-#include "estimate/nls_solver.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "state/run_state.h"
 
 namespace tarno {
-
-double xscale[maxw];
-double fscale[maxobs];
 
 namespace {
 
@@ -29,7 +26,7 @@ void FITNET() {
   double rpar[7];
   for (int32_t i = 0; i < nw; ++i) wstart[i] = wfit[i];
   ipar[0] = 0;
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = rset.maxit;
   const double tol = static_cast<double>(rset.tol);
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = tol;

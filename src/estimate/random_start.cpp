@@ -2,11 +2,11 @@
 // from the seeded generator, the one with the smallest MSE kept in wfit.
 #include "estimate/random_start.h"
 
-#include "estimate/random_normal.h"
+#include "core/capacity.h"
 #include "network/network.h"
-#include "run/capacity.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "numlib/random_normal.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -28,7 +28,7 @@ void RNDSTA() {
   const int32_t n = ser.ntobs;
   const int32_t nw = shape.nw;
   double best = bestinit;
-  RNSEED(rset.iseed);
+  setSeed(rset.iseed);
   for (int32_t itry = 1; itry <= ntries; ++itry) {
     DRNNOR(nw + ndiscard, wtry);
     for (int32_t i = 0; i < nw; ++i) wtry[i] = wtry[i + ndiscard];

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "core/capacity.h"
 #include "lyapunov/matrix_kernels.h"
-#include "run/capacity.h"
 
 namespace tarno {
 
@@ -31,7 +31,7 @@ double logterm(double m, double tol) { return (m > tol) ? std::log(m) : lyafloor
 // One lag: the mean of ln|f'(t)|. Two or more lags: for each observation in
 // order, P = J(t) * Q is factored as P = Q+ * R, Q+ is carried to the next
 // observation, and term i is ln|R(i, i)|.
-void LYAEST(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm) {
+void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm) {
   if (nlag == 1) {
     double sum = 0.0;
     for (int32_t t = 0; t < ntobs; ++t) {

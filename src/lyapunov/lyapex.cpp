@@ -2,11 +2,11 @@
 // the HAC standard errors and the exponent block, in this order.
 #include "lyapunov/lyapex.h"
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/exponent_report.h"
 #include "lyapunov/hac_errors.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -30,10 +30,10 @@ void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
     return;
   }
   if (nlag >= 1) {
-    LYAEST(nlag, ntobs, deriv, ld, lambda, lterm);
+    estimateExponents(nlag, ntobs, deriv, ld, lambda, lterm);
     HACSE(nlag, ntobs, lambda, lterm, senw, sepz, seqs);
   }
-  EXPRPT(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
+  exponentReport(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
 }
 
 }  // namespace tarno

@@ -2,16 +2,14 @@
 // records, MSE and SIC, the summary line and the hand-over to the exponents.
 #include "network/net_report.h"
 
-#include "estimate/baseline.h"
+#include "estimate/sicval.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
 #include "network/network.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
-
-double deriv[maxlag * maxobs];
 
 namespace {
 
@@ -30,7 +28,7 @@ void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
 }  // namespace
 
 // Reads wfit, the shape, the series and the switches of RunSettings.
-void NETRPT() {
+void netReport() {
   static const Layout fithead("(A30,I3,A12,I3,A1)");
   static const Layout fitcols("(15X,A33)");
   static const Layout fitrec("(2X,I8,3(1X,G14.6))");
@@ -72,7 +70,7 @@ void NETRPT() {
     mse = mse + (e * e) / ntobs;
     if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
     if (lesw) {
-      INPDER(t, wfit, act);
+      inputDerivs(t, wfit, act);
       if (dersw) derRecord(derrec, t, nlag);
     }
   }
