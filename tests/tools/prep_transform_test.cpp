@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string prep = TARNO_PREP;
@@ -54,11 +56,11 @@ const TransformCase transformCases[] = {
 TEST(PrepTransform, TableOfHandMadeSeries) {
   for (const TransformCase& c : transformCases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("s.txt", c.series);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"s.txt", "d.dat"});
-    const ToolRun r = runTool(dir, prep, args);
+    const ProcessRun r = runProcess(dir, prep, args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.get("d.dat"), c.data);
   }
@@ -72,9 +74,9 @@ std::string shortest(double v) {
 
 TEST(PrepTransform, LogReturns) {
   // --log --diff: ln x(t) - ln x(t-1), the logarithms taken first.
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "100\n110\n99\n108.9\n");  // returns of +10 %, -10 %, +10 %
-  const ToolRun r = runTool(dir, prep, {"--lags", "1", "--diff", "--log", "s.txt", "d.dat"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "--diff", "--log", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
   const double ret2 = std::log(110.0) - std::log(100.0);
   const double ret3 = std::log(99.0) - std::log(110.0);
@@ -104,14 +106,14 @@ TEST(PrepTransform, TitleEchoesTheTransforms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put(c.series, "1\n4\n9\n25\n");
     std::vector<std::string> args = {"--lags", "1", "--control", "c.ctl"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.insert(args.end(), {c.series, "d.dat"});
-    const ToolRun r = runTool(dir, prep, args);
+    const ProcessRun r = runProcess(dir, prep, args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(linesOf(dir.get("c.ctl"))[1], c.title);
+    EXPECT_EQ(splitLines(dir.get("c.ctl"))[1], c.title);
   }
 }
 
@@ -152,12 +154,12 @@ TEST(PrepTransform, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("s.txt", c.series);
     std::vector<std::string> args = {"--lags", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.insert(args.end(), {"s.txt", "d.dat"});
-    const ToolRun r = runTool(dir, prep, args);
+    const ProcessRun r = runProcess(dir, prep, args);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(dir.has("d.dat"));
@@ -166,4 +168,4 @@ TEST(PrepTransform, Refusals) {
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test
