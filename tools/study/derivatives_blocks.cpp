@@ -5,10 +5,10 @@
 #include <string>
 
 #include "lyapunov/exponent_estimate.h"
-#include "run/capacity.h"
-#include "run/free_value.h"
-#include "run/layout.h"
-#include "run/record_reader.h"
+#include "core/capacity.h"
+#include "records/free_value.h"
+#include "records/layout.h"
+#include "records/record_reader.h"
 #include "run/record_scan.h"
 
 namespace tarno::study {
@@ -86,7 +86,7 @@ void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k,
   for (int32_t b = 0; b < k; ++b) {
     const int32_t start = static_cast<int32_t>(int64_t{b} * ntobs / k);
     const int32_t end = static_cast<int32_t>(int64_t{b + 1} * ntobs / k);
-    LYAEST(nlag, end - start, deriv + start, maxobs, lambda, lterm);
+    estimateExponents(nlag, end - start, deriv + start, maxobs, lambda, lterm);
     lmax[b] = lambda[0];
     for (int32_t i = 1; i < nlag; ++i) {
       if (lambda[i] > lmax[b]) lmax[b] = lambda[i];

@@ -1,0 +1,318 @@
+// tarno-study run in fresh folders: the manifest and the common sample of
+// init, its refusals, and run through GNU parallel: a failed run, a killed study.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace tarno::test {
+namespace {
+
+const std::string study = TARNO_STUDY;
+
+// Skips the test when the tools a study needs are missing.
+#define NEED_STUDY_TOOLS()                                                                   \
+  do {                                                                                       \
+    if (!isExecutable(tarnoBinary())) GTEST_SKIP() << "tarno is not built";                  \
+    if (!isExecutable("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed"; \
+  } while (0)
+
+// A series of n values of the logistic map from x0, one per line.
+std::string logisticSeries(int n, double x0) {
+  std::string s;
+  double x = x0;
+  char buf[32];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%.17g\n", x);
+    s += buf;
+    x = 4.0 * x * (1.0 - x);
+  }
+  return s;
+}
+
+// The names of the entries of a folder, sorted; empty when it does not exist.
+std::vector<std::string> entries(const std::string& path) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return {names.begin(), names.end()};
+}
+
+// The run names of a study's manifest, in order.
+std::vector<std::string> runNames(const std::string& studyPath) {
+  std::vector<std::string> names;
+  const std::vector<std::string> lines = splitLines(readFile(studyPath + "/manifest.csv"));
+  for (size_t i = 1; i < lines.size(); ++i) names.push_back(lines[i].substr(0, lines[i].find(',')));
+  return names;
+}
+
+// Device, inode and modification time of a file: a file rewritten or replaced changes it.
+std::string identity(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The first two columns (index and target) of every line of a data file.
+std::vector<std::string> indexAndTarget(const std::string& data) {
+  std::vector<std::string> kept;
+  for (const std::string& line : splitLines(data)) kept.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+  return kept;
+}
+
+// The commands of a GNU parallel job log (its last column), header left out.
+std::vector<std::string> jobLogCommands(const std::string& log) {
+  std::vector<std::string> commands;
+  for (const std::string& line : splitLines(log)) {
+    if (line.rfind("Seq\t", 0) == 0) continue;
+    commands.push_back(line.substr(line.rfind('\t') + 1));
+  }
+  return commands;
+}
+
+// The run name at the end of a job log command.
+std::string runOfCommand(const std::string& command) { return command.substr(command.rfind(' ') + 1); }
+
+TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("a.txt", logisticSeries(40, 0.3));
+  dir.put("b.series", logisticSeries(30, 0.7));
+  const ProcessRun r = runProcess(dir, study, {"init", "st", "a.txt", "b.series", "--lags", "1,3", "--hidden", "1-2",
+                                               "--seeds", "5-6", "--maxit", "20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // With 3 lags the first target is value 4: every lag count starts there.
+  const std::string a = dir.path("a.txt"), b = dir.path("b.series");
+  EXPECT_EQ(dir.get("st/manifest.csv"),
+            "run,series,lags,seed,hmin,hmax,exponents,ntobs,first,last,prep_options,source\n"
+            "a-l1-s5,a,1,5,1,2,0,37,4,40,," + a + "\n"
+            "a-l1-s6,a,1,6,1,2,0,37,4,40,," + a + "\n"
+            "a-l3-s5,a,3,5,1,2,0,37,4,40,," + a + "\n"
+            "a-l3-s6,a,3,6,1,2,0,37,4,40,," + a + "\n"
+            "b-l1-s5,b,1,5,1,2,0,27,4,30,," + b + "\n"
+            "b-l1-s6,b,1,6,1,2,0,27,4,30,," + b + "\n"
+            "b-l3-s5,b,3,5,1,2,0,27,4,30,," + b + "\n"
+            "b-l3-s6,b,3,6,1,2,0,27,4,30,," + b + "\n");
+  for (const char* s : {"a", "b"}) {
+    SCOPED_TRACE(s);
+    const std::string base = std::string("st/runs/") + s;
+    EXPECT_EQ(indexAndTarget(dir.get(base + "-l1-s5/run.dat")), indexAndTarget(dir.get(base + "-l3-s6/run.dat")));
+    EXPECT_EQ(dir.get(base + "-l3-s5/run.dat"), dir.get(base + "-l3-s6/run.dat"));
+    // Lines 10, 12, 18 and 20 of the control file: lags, hidden units, seed, iteration limit.
+    const std::vector<std::string> ctl = dir.lines(base + "-l3-s6/run.ctl");
+    ASSERT_EQ(ctl.size(), 32u);
+    EXPECT_EQ(ctl[9], "3");
+    EXPECT_EQ(ctl[11], "1 2");
+    EXPECT_EQ(ctl[17].substr(0, ctl[17].find(' ')), "6");
+    EXPECT_EQ(ctl[19].substr(0, ctl[19].find(' ')), "20");
+  }
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.txt", "b.series", "st"}));
+}
+
+TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
+  NEED_STUDY_TOOLS();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"init", "old", "a.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 2, "old exists already"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "1", "--seeds", "0-2"}, 1, "--seeds: 0-2 is out of range"},
+      {{"init", "st", "a.txt", "--lags", "21", "--hidden", "1", "--seeds", "1"}, 1, "--lags: 21 is out of range"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "3-2", "--seeds", "1"}, 1, "--hidden: 3-2 is an empty range"},
+      {{"init", "st", "a.txt", "--lags", "x", "--hidden", "1", "--seeds", "1"}, 1, "is not N, A-B or a list"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "1"}, 1, "needs --lags, --hidden and --seeds"},
+      {{"init", "st", "a.txt", "sub/a.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1, "two series are named a"},
+      {{"init", "st", "missing.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 2, "cannot read the series"},
+      {{"init", "st", "a b.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1, "must be letters, digits"},
+      // On the common sample of 4 lags, 3 values are too few for the first run: nothing is kept.
+      {{"init", "st", "a.txt", "--lags", "1,4", "--hidden", "1", "--seeds", "1"}, 1, "tarno-prep refused run a-l1-s1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    dir.put("a.txt", "0.1\n0.2\n0.4\n");
+    dir.put("a b.txt", "0.1\n0.2\n0.4\n");
+    mkdir(dir.path("sub").c_str(), 0755);
+    dir.put("sub/a.txt", "0.1\n0.2\n0.4\n");
+    mkdir(dir.path("old").c_str(), 0755);
+    dir.put("old/keep", "x");
+    const ProcessRun r = runProcess(dir, study, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a b.txt", "a.txt", "old", "sub"}));
+    EXPECT_EQ(dir.get("old/keep"), "x");
+  }
+}
+
+TEST(StudyRun, FinishedRunsMatchAPlainRunAndAFailedRunIsRecordedAndRetried) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", logisticSeries(120, 0.3));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-2", "--hidden", "1-2", "--seeds", "1-2",
+                                    "--exponents", "--maxit", "20"}).status, 0);
+  // The data file of one run ends after five observations: tarno stops with status 1.
+  const std::string broken = "s-l2-s1";
+  const std::string full = dir.get("st/runs/" + broken + "/run.dat");
+  const std::vector<std::string> lines = splitLines(full);
+  dir.put("st/runs/" + broken + "/run.dat", joinLines({lines.begin(), lines.begin() + 5}));
+  ScratchDir plainDir;
+  plainDir.put("run.ctl", dir.get("st/runs/s-l1-s2/run.ctl"));
+  plainDir.put("run.dat", dir.get("st/runs/s-l1-s2/run.dat"));
+
+  const ProcessRun first = runProcess(dir, study, {"run", "st", "--jobs", "2"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.out.find(broken + " failed with exit status 1"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("3 finished, 1 failed, 0 not run"), std::string::npos) << first.out;
+  for (const std::string& run : runNames(dir.path("st"))) {
+    SCOPED_TRACE(run);
+    const std::string base = "st/runs/" + run;
+    if (run == broken) {
+      EXPECT_FALSE(dir.has(base + "/done"));
+      const std::vector<std::string> failed = entries(dir.path(base));
+      ASSERT_EQ(failed.size(), 3u);  // run.ctl, run.dat and one failure record
+      const std::string record = base + "/" + failed[0];
+      EXPECT_EQ(failed[0].rfind("failed-", 0), 0u) << failed[0];
+      EXPECT_EQ(dir.get(record + "/status"), "1\n");
+      EXPECT_NE(dir.get(record + "/console.txt").find("End of file encountered! Check data file."),
+                std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(entries(dir.path(base + "/done")),
+              (std::vector<std::string>{"console.txt", "diagnostics.csv", "run.der", "run.out"}));
+  }
+  EXPECT_TRUE(entries(dir.path("st/scratch")).empty());
+
+  // The same control file run by hand gives the same report, derivatives and console.
+  const ProcessRun plain = runTarno(plainDir, {"run.ctl"});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(dir.get("st/runs/s-l1-s2/done/run.out"), plainDir.get("run.out"));
+  EXPECT_EQ(dir.get("st/runs/s-l1-s2/done/run.der"), plainDir.get("run.der"));
+  EXPECT_EQ(dir.get("st/runs/s-l1-s2/done/console.txt"), plain.out + plain.err);
+
+  // A second run leaves the finished runs alone and tries the failed one again.
+  std::map<std::string, std::string> before;
+  for (const std::string& run : runNames(dir.path("st"))) before[run] = identity(dir.path("st/runs/" + run + "/done/run.out"));
+  const ProcessRun second = runProcess(dir, study, {"run", "st"});
+  EXPECT_EQ(second.status, 1);
+  for (const auto& [run, id] : before) EXPECT_EQ(identity(dir.path("st/runs/" + run + "/done/run.out")), id) << run;
+  EXPECT_EQ(entries(dir.path("st/runs/" + broken)).size(), 4u);
+  const std::vector<std::string> log = jobLogCommands(dir.get("st/joblog"));
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(runOfCommand(log[4]), broken);
+
+  // Mended, it finishes, and then nothing is left to do.
+  dir.put("st/runs/" + broken + "/run.dat", full);
+  EXPECT_EQ(runProcess(dir, study, {"run", "st"}).status, 0);
+  const ProcessRun last = runProcess(dir, study, {"run", "st"});
+  EXPECT_EQ(last.status, 0);
+  EXPECT_NE(last.out.find("4 finished, 0 failed, 0 not run"), std::string::npos) << last.out;
+  EXPECT_EQ(jobLogCommands(dir.get("st/joblog")).size(), 6u);
+}
+
+// Sends SIGKILL to every live process of the session sid; returns how many.
+int killSessionOnce(pid_t sid) {
+  int n = 0;
+  for (const std::string& e : entries("/proc")) {
+    if (e.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFile("/proc/" + e + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the command in parentheses: state, ppid, pgrp, session.
+    char state;
+    long ppid, pgrp, session;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) == 4 &&
+        session == sid && state != 'Z' && kill(static_cast<pid_t>(std::stol(e)), SIGKILL) == 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+// Kills every process of the session sid (the study's run and all it
+// started), again and again until none is left: a process may start another
+// while the first ones are killed. Returns how many were killed.
+int killSession(pid_t sid) {
+  int killed = 0;
+  for (int n = killSessionOnce(sid); n > 0; n = killSessionOnce(sid)) {
+    killed += n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return killed;
+}
+
+TEST(StudyRun, AStudyKilledMidRunResumesAndRunsEveryRunExactlyOnce) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", logisticSeries(3000, 0.3));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-3", "--hidden", "1-3", "--seeds", "1-4",
+                                    "--exponents"}).status, 0);
+  const std::vector<std::string> runs = runNames(dir.path("st"));
+  ASSERT_EQ(runs.size(), 12u);
+  const auto finished = [&] {
+    std::set<std::string> done;
+    for (const std::string& run : runs) {
+      if (exists(dir.path("st/runs/" + run + "/done"))) done.insert(run);
+    }
+    return done;
+  };
+
+  // The study runs in a session of its own, so that everything it started can be killed at once.
+  Started started = startProcess(dir, "/usr/bin/setsid", {study, "run", "st", "--jobs", "2"});
+  ASSERT_GT(started.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (finished().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(killSession(started.pid), 0);
+  finish(started);
+  const std::set<std::string> before = finished();
+  ASSERT_GE(before.size(), 2u);
+  ASSERT_LT(before.size(), runs.size()) << "every run finished before the kill: the test needs longer runs";
+  std::map<std::string, std::string> ids;
+  for (const std::string& run : before) ids[run] = identity(dir.path("st/runs/" + run + "/done/run.out"));
+  const size_t logged = jobLogCommands(dir.get("st/joblog")).size();
+
+  const ProcessRun resumed = runProcess(dir, study, {"run", "st", "--jobs", "2"});
+  EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  EXPECT_EQ(finished().size(), runs.size());
+  for (const auto& [run, id] : ids) EXPECT_EQ(identity(dir.path("st/runs/" + run + "/done/run.out")), id) << run;
+  // The resumed call ran exactly the runs that were not finished, each once.
+  const std::vector<std::string> log = jobLogCommands(dir.get("st/joblog"));
+  ASSERT_GE(log.size(), logged);
+  std::multiset<std::string> rerun;
+  for (size_t i = logged; i < log.size(); ++i) rerun.insert(runOfCommand(log[i]));
+  std::multiset<std::string> want;
+  for (const std::string& run : runs) {
+    if (!before.count(run)) want.insert(run);
+  }
+  EXPECT_EQ(rerun, want);
+  // Scratch folders of the killed runs are gone, and no run has a failure record.
+  EXPECT_EQ(entries(dir.path("st/scratch")), std::vector<std::string>{}) << resumed.out;
+  for (const std::string& run : runs) {
+    EXPECT_EQ(entries(dir.path("st/runs/" + run)), (std::vector<std::string>{"done", "run.ctl", "run.dat"})) << run;
+  }
+}
+
+}  // namespace
+}  // namespace tarno::test
