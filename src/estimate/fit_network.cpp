@@ -21,9 +21,8 @@ FitWork fw;
 
 }  // namespace
 
-// Reads nw, ntobs, maxit and tol; the fitted weights replace wfit. Every
-// iteration limit is maxit and every tolerance is tol (widened from 4 bytes);
-// the other settings keep the defaults.
+// Every iteration limit is maxit and every tolerance is tol (widened from 4
+// bytes); the other settings keep the defaults.
 void FITNET() {
   const int32_t nw = shape.nw;
   int32_t ipar[6];

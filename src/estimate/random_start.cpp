@@ -25,9 +25,6 @@ SearchWork rsw;
 
 }  // namespace
 
-// Reads nq, nv, nw, the series and iseed and parsw; fills wfit with the kept
-// try, writes the likelihood message to the console and, with parsw = 1, the
-// starting-value block to the parameter file.
 void RNDSTA() {
   const int32_t n = ser.ntobs;
   const int32_t nw = shape.nw;

@@ -14,7 +14,6 @@ namespace tarno {
 
 namespace {
 
-constexpr double eps = 2.220446049250313e-16;  // 2^-52
 constexpr double factor = 100.0;  // first radius factor when the Cauchy step is not usable
 constexpr int32_t maxrun = 5;     // steps of the maximum length in a row that end the solve
 
@@ -84,7 +83,7 @@ double scalednorm(int32_t n, const double* d, const double* v) {
 }  // namespace
 
 void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
-  const double eps23 = std::cbrt(eps) * std::cbrt(eps);
+  const double eps23 = std::cbrt(macheps) * std::cbrt(macheps);
   ctl->mxiter = ipar[2] > 0 ? ipar[2] : 100;
   ctl->maxfcn = ipar[3] > 0 ? ipar[3] : 400;
   ctl->maxjac = ipar[4] > 0 ? ipar[4] : 400;
@@ -92,8 +91,8 @@ void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
   ctl->gradtl = rpar[0] >= 0.0 ? rpar[0] : eps23;
   ctl->steptl = rpar[1] >= 0.0 ? rpar[1] : eps23;
   ctl->rftol = rpar[2] >= 0.0 ? rpar[2] : std::max(eps23, 1.0e-20);
-  ctl->aftol = rpar[3] >= 0.0 ? rpar[3] : std::max(eps * eps, 1.0e-40);
-  ctl->falstl = rpar[4] >= 0.0 ? rpar[4] : 100.0 * eps;
+  ctl->aftol = rpar[3] >= 0.0 ? rpar[3] : std::max(macheps * macheps, 1.0e-40);
+  ctl->falstl = rpar[4] >= 0.0 ? rpar[4] : 100.0 * macheps;
   ctl->stepmx = rpar[5];
   ctl->delta = rpar[6];
 }
@@ -240,8 +239,8 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
         stop = LmStop::maxfcn;
       } else if (accepted && out.iter >= ctl.mxiter) {
         stop = LmStop::maxiter;
-      } else if ((std::fabs(actred) <= eps && prered <= eps && 0.5 * ratio <= 1.0) || delta <= eps * xnorm ||
-                 gnorm <= eps) {
+      } else if ((std::fabs(actred) <= macheps && prered <= macheps && 0.5 * ratio <= 1.0) || delta <= macheps * xnorm ||
+                 gnorm <= macheps) {
         stop = LmStop::noprogress;
       } else {
         ended = false;

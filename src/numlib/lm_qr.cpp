@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/capacity.h"
 #include "pool/parallel_rows.h"
@@ -58,6 +60,14 @@ struct QrWork {
 };
 QrWork qw;
 
+// A LAPACK routine that reports a bad argument (info < 0) or a failure was
+// called wrongly: a programming fault, which aborts with the routine's name.
+void checkInfo(const char* routine, int32_t info) {
+  if (info == 0) return;
+  std::fprintf(stderr, "tarno: least-squares factorisation: %s returned info = %d\n", routine, int(info));
+  std::abort();
+}
+
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
 // over the fixed blocks, so that no sum depends on the thread count.
 void onethread() {
@@ -83,6 +93,7 @@ void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, 
     double* bp = b + static_cast<int64_t>(i0) * ldb;
     int32_t info = 0;
     dtpqrt2_(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
+    checkInfo("dtpqrt2", info);
     const int32_t c0 = i0 + ib;
     if (c0 >= nc) continue;
     const int32_t ncols = nc - c0;
@@ -122,6 +133,7 @@ void leaf(int32_t b, void* ctx) {
   for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
   int32_t info = 0;
   dgeqrf_(&mb, &nc, p, &mb, qw.tau[b], qw.work[b], &lwork, &info);
+  checkInfo("dgeqrf", info);
   for (int32_t k = 0; k < nc; ++k) {
     for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
   }
@@ -179,8 +191,10 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
   int32_t info = 0;
   dgeqp3_(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
+  checkInfo("dgeqp3", info);
   const int32_t one = 1;
   dormqr_("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
+  checkInfo("dormqr", info);
   for (int32_t k = 0; k < n; ++k) {
     ipvt[k] = qw.jpvt[k] - 1;  // LAPACK numbers columns from 1
     double* rk = r + static_cast<int64_t>(k) * ldr;
