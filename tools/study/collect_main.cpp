@@ -1,0 +1,295 @@
+// tarno-study-collect (tarno-study collect): every finished run of a study
+// read into one tidy table, summarised over the seeds, with a verdict per series.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/capacity.h"
+#include "derivatives_blocks.h"
+#include "diagnostics_file.h"
+#include "report_table.h"
+#include "seed_summary.h"
+#include "study_manifest.h"
+#include "study_print.h"
+#include "study_runs.h"
+#include "summary_csv.h"
+#include "verdict.h"
+
+namespace tarno::study {
+
+namespace {
+
+constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not finished or cannot be read
+constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
+
+const char usage[] =
+    "Usage: tarno-study collect STUDY [--csv FILE] [--blocks K]\n"
+    "  STUDY        a study folder made by tarno-study init\n"
+    "  --csv FILE   write one row per run and model (the baseline as h = 0) to FILE,\n"
+    "               created new: the run's settings, the report's criteria and exponents,\n"
+    "               the test of the largest exponent, the solver's diagnostics, warnings\n"
+    "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
+    "               network's derivatives, beside its full-sample value\n";
+
+[[noreturn]] void fail(int status, const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "tarno-study collect: %s\n", message.c_str());
+  std::exit(status);
+}
+
+// The shortest text that reads back to x, or NA when x is not finite.
+std::string csvReal(double x) {
+  if (!std::isfinite(x)) return "NA";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+// A CSV field as it stands, or quoted when it holds a comma, a quote or a line end.
+std::string csvText(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += (c == '"') ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+const char* warningTag(summary::WarningKind k) {
+  switch (k) {
+    case summary::WarningKind::LocalMinimum: return "local_minimum";
+    case summary::WarningKind::NoBetter: return "no_better";
+    case summary::WarningKind::Degenerate: return "degenerate";
+    case summary::WarningKind::NotFitted: return "not_fitted";
+    case summary::WarningKind::AtLimit: return "at_limit";
+    case summary::WarningKind::Mismatch: return "mismatch";
+    case summary::WarningKind::Cut: return "cut";
+  }
+  return "?";
+}
+
+// The tidy CSV: created new at the start, filled run by run, removed again
+// when collect cannot finish it.
+class TidyCsv {
+ public:
+  void create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      fail(exitFileError, errno == EEXIST ? path + " exists already; it is left untouched"
+                                          : "cannot create " + path + ": " + std::strerror(errno));
+    }
+    f_ = fdopen(fd, "w");
+    path_ = path;
+  }
+  bool open() const { return f_ != nullptr; }
+  void line(const std::vector<std::string>& fields) {
+    if (f_) summary::writeCsvLine(f_, fields);
+  }
+  void close() {
+    if (!f_) return;
+    const bool ok = std::ferror(f_) == 0;
+    if (std::fclose(f_) != 0 || !ok) {
+      std::remove(path_.c_str());
+      f_ = nullptr;
+      fail(exitFileError, "cannot write " + path_ + " (removed again)");
+    }
+    f_ = nullptr;
+  }
+
+ private:
+  FILE* f_ = nullptr;
+  std::string path_;
+};
+
+std::vector<std::string> csvHeader(int32_t nexpcols) {
+  std::vector<std::string> h = {"run", "series", "lags", "seed", "hmin", "hmax", "first", "last", "prep_options"};
+  for (const std::string& c : summary::csvHeader(nexpcols)) h.push_back(c);
+  for (const char* c : {"iterations", "residual_evaluations", "jacobian_evaluations", "stop", "scaled_gradient",
+                        "mse_start", "mse_fit", "warnings"}) {
+    h.push_back(c);
+  }
+  return h;
+}
+
+// The CSV row of row r of the run's table, with the run's settings before it
+// and its diagnostics and warnings after it.
+std::vector<std::string> csvRow(const ManifestRun& run, const summary::ReportTable& table, int32_t r,
+                                int32_t nexpcols, const std::vector<summary::FitDiagnostics>& diag,
+                                const std::vector<summary::Warning>& warnings) {
+  const int32_t h = table.rows[size_t(r)].h;
+  std::vector<std::string> f = {run.run, run.series, std::to_string(run.lags), std::to_string(run.seed),
+                                std::to_string(run.hmin), std::to_string(run.hmax), std::to_string(run.first),
+                                std::to_string(run.last), csvText(run.prepOptions)};
+  for (const std::string& c : summary::csvFields(table, r, nexpcols)) f.push_back(c);
+  const summary::FitDiagnostics* d = nullptr;
+  for (const summary::FitDiagnostics& x : diag) {
+    if (x.h == h && h > 0) d = &x;
+  }
+  if (d) {
+    for (const std::string& c : {std::to_string(d->iterations), std::to_string(d->nfev), std::to_string(d->njev),
+                                 d->stop, csvReal(d->gradient), csvReal(d->mseStart), csvReal(d->mseFit)}) {
+      f.push_back(c);
+    }
+  } else {
+    for (int i = 0; i < 7; ++i) f.push_back("NA");
+  }
+  std::string tags;
+  for (const summary::Warning& w : warnings) {
+    if (w.h != h) continue;
+    if (!tags.empty()) tags += ";";
+    tags += warningTag(w.kind);
+  }
+  f.push_back(tags.empty() ? "NA" : tags);
+  return f;
+}
+
+// The derivatives of one network, element (t, m) at deriv[t + m * maxobs].
+double deriv[maxobs * maxlag];
+
+int run(int argc, char** argv) {
+  std::string folder, csv;
+  int32_t blocks = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (a == "--csv" || a == "--blocks") {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
+      const std::string v = argv[++i];
+      if (a == "--csv") {
+        csv = v;
+      } else {
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), blocks);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || blocks < 1 || blocks > maxobs) {
+          fail(exitUnfinished, "--blocks: \"" + v + "\" is not a number of blocks of 1..7000");
+        }
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      fail(exitUnfinished, "unknown option " + a + "\n" + usage);
+    } else if (folder.empty()) {
+      folder = a;
+    } else {
+      fail(exitUnfinished, "one study at a time: " + a + " is a second one");
+    }
+  }
+  if (folder.empty()) fail(exitUnfinished, std::string("no study given\n") + usage);
+
+  std::string why;
+  std::vector<ManifestRun> runs;
+  if (!readManifest(folder + "/manifest.csv", runs, why)) fail(exitFileError, why);
+  int32_t nexpcols = 0;
+  for (const ManifestRun& r : runs) {
+    if (r.exponents && r.lags > nexpcols) nexpcols = r.lags;
+  }
+  TidyCsv tidy;
+  if (!csv.empty()) {
+    tidy.create(csv);
+    tidy.line(csvHeader(nexpcols));
+  }
+
+  // Every run: finished ones read into fit records and CSV rows, the others listed.
+  std::vector<FitRecord> fits;
+  std::vector<bool> finished(runs.size(), false);
+  std::vector<Unfinished> unfinished;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const ManifestRun& r = runs[i];
+    const RunPlace place = placeOf(folder, r.run);
+    if (place.state != RunState::Finished) {
+      unfinished.push_back({r.run, place});
+      continue;
+    }
+    summary::ReportTable table;
+    std::vector<summary::FitDiagnostics> diag;
+    const std::string diagPath = place.done + "/diagnostics.csv";
+    std::string problem;
+    if (!summary::readReport(place.done + "/run.out", table, why)) {
+      problem = why;
+    } else if (!table.complete) {
+      problem = "its report lacks networks of " + std::to_string(table.hmin) + ".." + std::to_string(table.hmax);
+    } else if (table.nlag != r.lags || table.ntobs != r.ntobs) {
+      problem = "its report has " + std::to_string(table.nlag) + " lags and " + std::to_string(table.ntobs) +
+                " observations, the manifest " + std::to_string(r.lags) + " and " + std::to_string(r.ntobs);
+    } else if (access(diagPath.c_str(), F_OK) == 0 && !summary::readDiagnostics(diagPath, diag, why)) {
+      problem = why;
+    }
+    if (!problem.empty()) {
+      RunPlace bad = place;
+      bad.status = problem;
+      unfinished.push_back({r.run, bad});
+      continue;
+    }
+    finished[i] = true;
+    const std::vector<summary::Warning> warnings = summary::findWarnings(table, diag);
+    for (int32_t k = 0; k < int32_t(table.rows.size()); ++k) {
+      const summary::ModelRow& m = table.rows[size_t(k)];
+      FitRecord fit;
+      fit.run = int32_t(i);
+      fit.h = m.h;
+      fit.mse = m.mse;
+      fit.sic = m.sic;
+      fit.nexp = m.nexp;
+      fit.test = summary::testRow(m);
+      fit.seNW = fit.test.imax > 0 ? m.exps[fit.test.imax - 1].se[summary::kernelNW] : std::nan("");
+      for (const summary::Warning& w : warnings) {
+        if (w.h == m.h && m.h > 0) fit.warnings.push_back(w.text);
+      }
+      fits.push_back(fit);
+      tidy.line(csvRow(r, table, k, nexpcols, diag, warnings));
+    }
+  }
+  tidy.close();
+
+  const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
+  const std::vector<SeriesChoice> choices = chooseBySic(runs, finished, fits, groups);
+  printSeedTables(stdout, runs, fits, groups, choices);
+  printVerdicts(stdout, runs, fits, groups, choices);
+
+  if (blocks > 0) {
+    std::vector<BlockRow> rows;
+    for (const SeriesChoice& c : choices) {
+      BlockRow b;
+      b.series = c.series;
+      if (c.group < 0) {
+        b.why = "no network chosen";
+        rows.push_back(b);
+        continue;
+      }
+      const FitRecord& fit = fits[size_t(groups[size_t(c.group)].best)];
+      const ManifestRun& r = runs[size_t(fit.run)];
+      b.run = r.run;
+      b.h = fit.h;
+      b.report = fit.test.lmax;
+      if (fit.h == 0 || fit.nexp == 0) {
+        b.why = fit.h == 0 ? "the baseline has no exponents" : "the run has no exponents";
+      } else if (blocks > r.ntobs) {
+        b.why = std::to_string(blocks) + " blocks of " + std::to_string(r.ntobs) + " observations";
+      } else if (!readDerivatives(placeOf(folder, r.run).done + "/run.der", r.lags, r.ntobs, fit.h, deriv, why)) {
+        b.why = why;
+      } else {
+        double whole = 0.0;
+        blockExponents(r.lags, r.ntobs, deriv, 1, &whole);
+        b.file = whole;
+        b.blocks.resize(size_t(blocks));
+        blockExponents(r.lags, r.ntobs, deriv, blocks, b.blocks.data());
+      }
+      rows.push_back(b);
+    }
+    printBlocks(stdout, blocks, rows);
+  }
+  printUnfinished(stdout, runs.size(), unfinished);
+  return unfinished.empty() ? 0 : exitUnfinished;
+}
+
+}  // namespace
+
+}  // namespace tarno::study
+
+int main(int argc, char** argv) { return tarno::study::run(argc, argv); }

@@ -1,0 +1,149 @@
+// What tarno-study collect prints: the seeds of every series, lag count and
+// network, the verdict per series, the block exponents, the runs not finished.
+#include "study_print.h"
+
+#include <cmath>
+
+namespace tarno::study {
+
+namespace {
+
+// x under the printf conversion fmt (which takes the width w first), or NA
+// right-justified in w when x is not finite.
+std::string cell(const char* fmt, int w, double x) {
+  char buf[64];
+  if (std::isfinite(x)) {
+    std::snprintf(buf, sizeof buf, fmt, w, x);
+  } else {
+    std::snprintf(buf, sizeof buf, "%*s", w, std::isnan(x) ? "NA" : (x < 0 ? "-Inf" : "Inf"));
+  }
+  return buf;
+}
+
+}  // namespace
+
+void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                     const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices) {
+  for (const SeriesChoice& c : choices) {
+    const ManifestRun* first = nullptr;
+    for (const ManifestRun& r : runs) {
+      if (r.series == c.series) {
+        first = &r;
+        break;
+      }
+    }
+    std::fprintf(out, "Series %s: %d runs, %d finished; ", c.series.c_str(), c.runs, c.finished);
+    if (c.commonSample) {
+      std::fprintf(out, "%d observations (targets %lld..%lld) for every lag count\n", first->ntobs,
+                   static_cast<long long>(first->first), static_cast<long long>(first->last));
+    } else {
+      std::fprintf(out, "NOT on one common sample: SIC values of different lag counts do not compare\n");
+    }
+    std::fprintf(out, "\n lags    h  seeds  best          MSE          SIC  lambda_max     SE(NW)     t(NW)  %-12s  near  "
+                      "lambda_max of near seeds\n", "verdict");
+    bool any = false;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const SeedGroup& g = groups[i];
+      if (g.series != c.series) continue;
+      any = true;
+      const bool chosen = int32_t(i) == c.group;
+      if (g.best < 0) {
+        std::fprintf(out, " %4d %4d%c %6d  no MSE is a number\n", g.lags, g.h, chosen ? '*' : ' ', g.seeds);
+        continue;
+      }
+      const FitRecord& b = fits[size_t(g.best)];
+      std::string range = "NA";
+      if (!std::isnan(g.lmaxLow)) {
+        char buf[64];
+        if (g.lmaxLow == g.lmaxHigh) {
+          std::snprintf(buf, sizeof buf, "%.4f", g.lmaxLow);
+        } else {
+          std::snprintf(buf, sizeof buf, "%.4f .. %.4f", g.lmaxLow, g.lmaxHigh);
+        }
+        range = buf;
+      }
+      std::fprintf(out, " %4d %4d%c %6d %5d %s %s %s %s %s  %-12s %5d  %s\n", g.lags, g.h, chosen ? '*' : ' ', g.seeds,
+                   runs[size_t(b.run)].seed, cell("%*.6g", 12, b.mse).c_str(), cell("%*.5f", 12, b.sic).c_str(),
+                   cell("%*.4f", 11, b.test.lmax).c_str(), cell("%*.3g", 10, b.seNW).c_str(),
+                   cell("%*.2f", 9, b.test.t[summary::kernelNW]).c_str(), verdictWord(b), g.near, range.c_str());
+    }
+    if (!any) std::fprintf(out, " (no finished run)\n");
+    std::fprintf(out, "\n");
+  }
+  std::fprintf(out,
+               "  best: the seed of the smallest MSE; near: seeds whose MSE is at most 1%% above it (the best\n"
+               "  included), with the range of their largest exponents; * marks the smallest SIC of the series.\n"
+               "  t(NW) = lambda_max / SE(NW); verdict at the 5%% level: chaos when P(Z >= t) < 0.05, no chaos\n"
+               "  when P(Z <= t) < 0.05, else undecided.\n\n");
+}
+
+void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices) {
+  std::fprintf(out, "Verdicts (smallest SIC over every lag count and network, each at its best seed):\n\n");
+  std::fprintf(out, " %-20s  lags    h  seed          SIC  lambda_max     t(NW)   p(chaos)  %-12s  runs\n", "series",
+               "verdict");
+  for (const SeriesChoice& c : choices) {
+    if (c.group < 0) {
+      std::fprintf(out, " %-20s  no finished run to choose from (%d of %d finished)\n", c.series.c_str(), c.finished,
+                   c.runs);
+      continue;
+    }
+    const SeedGroup& g = groups[size_t(c.group)];
+    const FitRecord& b = fits[size_t(g.best)];
+    std::fprintf(out, " %-20s %5d %4d %5d %s %s %s %s  %-12s %3d/%d\n", c.series.c_str(), g.lags, g.h,
+                 runs[size_t(b.run)].seed, cell("%*.5f", 12, b.sic).c_str(), cell("%*.4f", 11, b.test.lmax).c_str(),
+                 cell("%*.2f", 9, b.test.t[summary::kernelNW]).c_str(),
+                 cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdictWord(b), c.finished, c.runs);
+    if (!c.commonSample) std::fprintf(out, "   not on one common sample: the SIC comparison across lag counts is void\n");
+    if (c.finished < c.runs) std::fprintf(out, "   %d of the series' runs are not finished: the choice may change\n",
+                                          c.runs - c.finished);
+    for (const std::string& w : b.warnings) std::fprintf(out, "   warning (%s): %s\n", runs[size_t(b.run)].run.c_str(), w.c_str());
+  }
+  std::fprintf(out, "  p(chaos) = P(Z >= t(NW)), the one-sided p-value of H0 lambda_max <= 0.\n\n");
+}
+
+void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows) {
+  std::fprintf(out, "Largest exponent over %d non-overlapping block%s of the chosen network's derivatives:\n\n", k,
+               k == 1 ? "" : "s");
+  std::fprintf(out, " %-20s %-24s    h      report        file", "series", "run");
+  for (int32_t b = 1; b <= k; ++b) std::fprintf(out, "  %9s%-3d", "block ", b);
+  std::fprintf(out, "\n");
+  for (const BlockRow& r : rows) {
+    std::fprintf(out, " %-20s %-24s", r.series.c_str(), r.run.c_str());
+    if (!r.why.empty()) {
+      std::fprintf(out, "  %s\n", r.why.c_str());
+      continue;
+    }
+    std::fprintf(out, " %4d %s %s", r.h, cell("%*.6f", 11, r.report).c_str(), cell("%*.6f", 11, r.file).c_str());
+    for (double v : r.blocks) std::fprintf(out, " %s", cell("%*.6f", 13, v).c_str());
+    std::fprintf(out, "\n");
+  }
+  std::fprintf(out,
+               "  report: lambda_max as the report prints it; file: the same estimate from the derivatives file,\n"
+               "  whose 5 significant digits move it in the last printed places; each block starts the QR\n"
+               "  estimate afresh.\n\n");
+}
+
+void printUnfinished(FILE* out, size_t total, const std::vector<Unfinished>& list) {
+  if (list.empty()) {
+    std::fprintf(out, "All %zu runs are finished and read.\n", total);
+    return;
+  }
+  std::fprintf(out, "Runs without results (%zu of %zu):\n", list.size(), total);
+  for (const Unfinished& u : list) {
+    switch (u.place.state) {
+      case RunState::Failed:
+        std::fprintf(out, "  %-24s failed with exit status %s (console: %s/console.txt)\n", u.run.c_str(),
+                     u.place.status.c_str(), u.place.record.c_str());
+        break;
+      case RunState::NotRun:
+        std::fprintf(out, "  %-24s not run to its end\n", u.run.c_str());
+        break;
+      case RunState::Finished:
+        std::fprintf(out, "  %-24s finished, but cannot be read: %s\n", u.run.c_str(), u.place.status.c_str());
+        break;
+    }
+  }
+}
+
+}  // namespace tarno::study

@@ -1,0 +1,50 @@
+// What tarno-study collect prints: the seeds of every series, lag count and
+// network, the verdict per series, the block exponents, the runs not finished.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "seed_summary.h"
+#include "study_manifest.h"
+#include "study_runs.h"
+
+namespace tarno::study {
+
+// Per series a table: one line per lag count and network with its best seed,
+// that fit's MSE, SIC, largest exponent, Newey/West error, t and verdict, and
+// how many seeds come within 1 % of its MSE with the range of their largest
+// exponents; the series' SIC choice marked "*".
+void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                     const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices);
+
+// One line per series: the lag count and network of smallest SIC, its best
+// seed, the test of its largest exponent and the verdict, how many of the
+// series' runs it rests on; under it the warnings about that fit.
+void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices);
+
+// The block exponents of one series' chosen network.
+struct BlockRow {
+  std::string series;
+  std::string run;             // the run of its best seed; empty when none was chosen
+  int32_t h = 0;
+  double report = 0.0;         // lambda_max as the report prints it
+  double file = 0.0;           // lambda_max from the derivatives file over the whole sample
+  std::vector<double> blocks;  // lambda_max of each block; empty when why says why not
+  std::string why;
+};
+void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows);
+
+// A run without results to read: not finished, failed, or unreadable (then
+// place.state is Finished and place.status says why).
+struct Unfinished {
+  std::string run;
+  RunPlace place;
+};
+// The runs not finished, or a line saying that all total runs are.
+void printUnfinished(FILE* out, size_t total, const std::vector<Unfinished>& list);
+
+}  // namespace tarno::study

@@ -1,0 +1,45 @@
+// Where each run of a study stands: finished (its results in runs/RUN/done),
+// failed (a failure record runs/RUN/failed-* with tarno's exit status), or not run.
+#include "study_runs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace tarno::study {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+RunPlace placeOf(const std::string& study, const std::string& run) {
+  RunPlace p;
+  const std::string folder = study + "/runs/" + run;
+  if (isFolder(folder + "/done")) {
+    p.state = RunState::Finished;
+    p.done = folder + "/done";
+    return p;
+  }
+  std::string latest;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.rfind("failed-", 0) == 0 && n > latest && isFolder(folder + "/" + n)) latest = n;
+    }
+    closedir(d);
+  }
+  if (latest.empty()) return p;
+  p.state = RunState::Failed;
+  p.record = "runs/" + run + "/" + latest;
+  std::ifstream in(folder + "/" + latest + "/status");
+  if (!(in >> p.status)) p.status = "?";
+  return p;
+}
+
+}  // namespace tarno::study
