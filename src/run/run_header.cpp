@@ -27,8 +27,8 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   static const Layout name("(A20,10X,A25)");
   static const Layout nameRow("(A20,(10X,A25))");
   static const Layout fitRow("(A21,9X,A25)");
-  static const Layout count("(A25,4X,I9)");
-  static const Layout twoCounts("(A25,2(4X,I9))");
+  static const Layout count(headerCountLayout);
+  static const Layout twoCounts(headerTwoCountsLayout);
   static const Layout solver("(A25,4X,I9,2X,G12.5)");
 
   out.write(name, {" Data File Name:   ", Item(s.datafile, namelen)});
@@ -36,9 +36,9 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   if (s.parsw == 1) out.write(nameRow, {" Parameter File:   ", Item(s.parfile, namelen)});
   if (s.fitsw == 1) out.write(fitRow, {" Fitted Values File:", Item(s.fitfile, namelen)});
   if (s.dersw == 1) out.write(nameRow, {derivLabel, Item(s.derfile, namelen)});
-  out.write(count, {" Number of Observations:", s.ntobs});
-  out.write(twoCounts, {" Number of Hiddens:     ", s.hmin, s.hmax});
-  out.write(count, {" Number of Inputs:      ", s.nlag});
+  out.write(count, {headerObsLabel, s.ntobs});
+  out.write(twoCounts, {headerHiddensLabel, s.hmin, s.hmax});
+  out.write(count, {headerInputsLabel, s.nlag});
   if (showLesw) out.write(count, {" Calculating the LE:    ", s.lesw});
   out.write(count, {" Method of Scaling:     ", s.iscale});
   out.write(twoCounts, {" Seeds and NTRY         ", s.iseed, s.NTRY});

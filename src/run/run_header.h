@@ -12,4 +12,12 @@ namespace tarno {
 // and the console header to the console. The files stay open.
 void HEADER(const RunSettings& s);
 
+// Layouts and labels of the header's count rows, for their writer and for the
+// companions that read a report back.
+inline constexpr char headerCountLayout[] = "(A25,4X,I9)";
+inline constexpr char headerTwoCountsLayout[] = "(A25,2(4X,I9))";
+inline constexpr char headerObsLabel[] = " Number of Observations:";
+inline constexpr char headerHiddensLabel[] = " Number of Hiddens:     ";
+inline constexpr char headerInputsLabel[] = " Number of Inputs:      ";
+
 }  // namespace tarno
