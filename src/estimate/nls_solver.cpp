@@ -12,7 +12,11 @@ namespace {
 
 constexpr double eps = 2.220446049250313e-16;  // 2^-52
 
+LmResult lastres{LmStop::refused, 0, 0, 0, 0.0, 0.0};
+
 }  // namespace
+
+const LmResult& lastSolve() { return lastres; }
 
 // The layer never prints and never stops the run whatever the settings, so
 // the error-handling settings are accepted and have nothing to change.
@@ -71,7 +75,7 @@ void DUNLSJ(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
   if (ipar[0] == 0) NLSDEF(ipar, rpar);
   LmControl ctl;
   LMCTL(ipar, rpar, &ctl);
-  LMDRIV(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, nullptr);
+  LMDRIV(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, &lastres);
 }
 
 }  // namespace tarno

@@ -2,6 +2,7 @@
 // settings to the report file and, with the banner, to the console.
 #include "run/run_header.h"
 
+#include "estimate/fit_diagnostics.h"
 #include "run/layout.h"
 #include "run/record_writer.h"
 
@@ -56,6 +57,7 @@ void HEADER(const RunSettings& s) {
   if (s.parsw == 1) parf.create(s.parfile, namelen);
   if (s.fitsw == 1) fitf.create(s.fitfile, namelen);
   if (s.dersw == 1) derf.create(s.derfile, namelen);
+  openDiagnostics();
 
   report.writeFree();
   report.write(version, {"TARNO, Version 4.01 "});
