@@ -72,7 +72,7 @@ void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning
                table.complete ? "" : " (not every network is there yet)");
   const bool ex = table.hasExponents;
   std::fprintf(out, "     h   nw  ntobs          MSE          SIC       dSIC");
-  if (ex) std::fprintf(out, "     lambda_max     SE(NW)     SE(PZ)     SE(QS)      t(NW)    p(H0>=0)   p(H0<=0)");
+  if (ex) std::fprintf(out, "   lambda_max(i)     SE(NW)     SE(PZ)     SE(QS)      t(NW)    p(H0>=0)   p(H0<=0)");
   std::fprintf(out, "\n");
   const int32_t best = sicChoice(table);
   for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) {
@@ -93,7 +93,7 @@ void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning
   std::fprintf(out, "\n  * smallest SIC; dSIC = SIC minus the smallest; h = 0 is the mean-only baseline.\n");
   if (ex) {
     std::fprintf(out,
-                 "  lambda_max: the largest exponent (its index in brackets), with its three HAC errors;\n"
+                 "  lambda_max(i): the largest exponent and its index i, with its three HAC errors;\n"
                  "  t(NW) = lambda_max / SE(NW); p(H0>=0) = P(Z <= t): small rejects lambda_max >= 0 (no chaos);\n"
                  "  p(H0<=0) = P(Z >= t): small rejects lambda_max <= 0 (evidence of chaos); Z standard normal.\n");
   }
