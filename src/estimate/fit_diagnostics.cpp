@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "estimate/nls_solver.h"
 #include "network/network.h"
-#include "run/layout.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "estimate/lm_driver.h"
+#include "numlib/lm_driver.h"
 
 namespace tarno {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/record_writer.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 
@@ -26,7 +26,7 @@ inline constexpr const char* hacLabels[3] = {
     "HAC Std Error (Quad. Spect.) ",
 };
 
-void EXPRPT(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
+void exponentReport(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
             RecordWriter& file, RecordWriter& screen);
 
 }  // namespace tarno

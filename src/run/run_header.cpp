@@ -3,8 +3,8 @@
 #include "run/run_header.h"
 
 #include "estimate/fit_diagnostics.h"
-#include "run/layout.h"
-#include "run/record_writer.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarno::tooltest {
+namespace tarno::test {
 
 // One exponent as its block prints it: the F17.7 texts of the value and of
 // the three errors ("NA" for a no-error record).
@@ -75,4 +75,4 @@ inline std::string fixtureReport(int ntobs, int nlag, int hmin, int hmax, const 
   return s;
 }
 
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "report_fixture.h"
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string summary = TARNO_SUMMARY;
@@ -22,7 +24,7 @@ std::vector<FixtureExponent> chaotic() {
 
 // The lines under "Warnings:" of a summary.
 std::vector<std::string> warningLines(const std::string& out) {
-  std::vector<std::string> lines = linesOf(out);
+  std::vector<std::string> lines = splitLines(out);
   std::vector<std::string> w;
   bool in = false;
   for (const std::string& l : lines) {
@@ -101,7 +103,7 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("run.out", fixtureReport(c.ntobs, 2, 1, int(c.nets.size() + c.nets.front().h - 1), c.baseMse,
                                      "  -0.652544   ", c.nets));
     std::vector<std::string> args = {"run.out"};
@@ -109,7 +111,7 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
       dir.put("run.diag", c.diagnostics);
       args.insert(args.end(), {"--diagnostics", "run.diag"});
     }
-    const ToolRun r = runTool(dir, summary, args);
+    const ProcessRun r = runProcess(dir, summary, args);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> got = warningLines(r.out);
     if (c.warnings.empty()) {
@@ -125,21 +127,21 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
 // The lines of the table after its title: the column header and the model
 // rows (up to the empty line before the legend).
 std::vector<std::string> tableRows(const std::string& out) {
-  std::vector<std::string> lines = linesOf(out);
+  std::vector<std::string> lines = splitLines(out);
   std::vector<std::string> rows;
   for (size_t i = 2; i < lines.size() && !lines[i].empty(); ++i) rows.push_back(lines[i]);
   return rows;
 }
 
 TEST(SummaryTable, LargestExponentIsFoundWhereverItIsPrinted) {
-  Scratch dir;
+  ScratchDir dir;
   // lambda(2) > lambda(1), as in about one network in 90.
   dir.put("run.out", fixtureReport(500, 3, 1, 1, "  0.518184    ", "  -0.652544   ",
                                    {{1, "  0.190281    ", "  -1.50000    ",
                                      {{fixed17(-0.2000000), fixed17(0.0100000), fixed17(0.0100000), fixed17(0.0100000)},
                                       {fixed17(0.0500000), fixed17(0.0250000), fixed17(0.0200000), fixed17(0.0400000)},
                                       {fixed17(-1.0000000), fixed17(0.0100000), fixed17(0.0100000), fixed17(0.0100000)}}}}));
-  const ToolRun r = runTool(dir, summary, {"run.out", "--csv", "run.csv"});
+  const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> rows = tableRows(r.out);
   ASSERT_EQ(rows.size(), 3u) << r.out;
@@ -149,7 +151,7 @@ TEST(SummaryTable, LargestExponentIsFoundWhereverItIsPrinted) {
   EXPECT_EQ(rows[2], "  *  1    6    500     0.190281         -1.5     0.0000    0.0500000(2)  0.0250000  0.0200000  "
                      "0.0400000      2.000       0.977     0.0228")
       << r.out;
-  const std::vector<std::string> csv = linesOf(dir.get("run.csv"));
+  const std::vector<std::string> csv = splitLines(dir.get("run.csv"));
   ASSERT_EQ(csv.size(), 3u);
   EXPECT_EQ(csv[2].substr(0, csv[2].find(",", csv[2].find("0.05,") + 5)), "1,6,500,0.190281,-1.5,0,1,0.05,2");
   EXPECT_NE(r.out.find("Verdict: SIC chooses h = 1; lambda_max = 0.0500, t = 2.00, p = 0.0228 for H0 lambda_max <= 0: "
@@ -159,10 +161,10 @@ TEST(SummaryTable, LargestExponentIsFoundWhereverItIsPrinted) {
 }
 
 TEST(SummaryTable, CriteriaAloneWithoutExponents) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("run.out", fixtureReport(500, 2, 1, 2, "  0.518184    ", "  -0.652544   ",
                                    {{1, "  0.190281    ", "  -1.60000    ", {}}, {2, "  0.392026E-07", "  -17.0000    ", {}}}));
-  const ToolRun r = runTool(dir, summary, {"run.out", "--csv", "run.csv"});
+  const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> want = {
       "     h   nw  ntobs          MSE          SIC       dSIC",
@@ -173,7 +175,7 @@ TEST(SummaryTable, CriteriaAloneWithoutExponents) {
   EXPECT_EQ(tableRows(r.out), want) << r.out;
   EXPECT_EQ(r.out.find("lambda"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Verdict: SIC chooses h = 2 (the report has no exponents for it)."), std::string::npos);
-  const std::vector<std::string> csv = linesOf(dir.get("run.csv"));
+  const std::vector<std::string> csv = splitLines(dir.get("run.csv"));
   ASSERT_EQ(csv.size(), 4u);
   EXPECT_EQ(csv[0],
             "h,nw,ntobs,mse,sic,dsic,sic_choice,lambda_max,lambda_max_index,t_nw,t_pz,t_qs,p_neg_nw,p_pos_nw,"
@@ -202,9 +204,9 @@ TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
   };
   for (const Cut& c : cuts) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("run.out", c.text);
-    const ToolRun r = runTool(dir, summary, {"run.out"});
+    const ProcessRun r = runProcess(dir, summary, {"run.out"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("hidden units 1 to 3 (not every network is there yet)"), std::string::npos) << r.out;
     EXPECT_EQ(tableRows(r.out).size(), c.rows + 1) << r.out;
@@ -255,9 +257,9 @@ TEST(SummaryRefuses, ReportsThatAreNotTarnoReports) {
   };
   for (const BadReport& b : bad) {
     SCOPED_TRACE(b.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("bad.out", b.text);
-    const ToolRun r = runTool(dir, summary, {"bad.out"});
+    const ProcessRun r = runProcess(dir, summary, {"bad.out"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("tarno-summary: bad.out: ", 0), 0u) << r.err;
@@ -266,7 +268,7 @@ TEST(SummaryRefuses, ReportsThatAreNotTarnoReports) {
 }
 
 TEST(SummaryRefuses, CommandLinesAndFilesItCannotUse) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("run.out", fixtureReport(500, 2, 1, 1, "  0.518184    ", "  -0.652544   ",
                                    {{1, "  0.190281    ", "  -1.60000    ", chaotic()}}));
   dir.put("taken.csv", "keep me\n");
@@ -288,7 +290,7 @@ TEST(SummaryRefuses, CommandLinesAndFilesItCannotUse) {
   };
   for (const Call& c : calls) {
     SCOPED_TRACE(c.message);
-    const ToolRun r = runTool(dir, summary, c.args);
+    const ProcessRun r = runProcess(dir, summary, c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -296,4 +298,4 @@ TEST(SummaryRefuses, CommandLinesAndFilesItCannotUse) {
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

@@ -13,13 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string summary = TARNO_SUMMARY;
-const std::string tarno = TARNO_BINARY;
+const std::string tarno = tarnoBinary();
 const std::string examples = EXAMPLES_DIR;
 const std::string fixtures = FIXTURES_DIR;
 
@@ -31,11 +33,14 @@ std::string fileBytes(const std::string& path) {
   return s.str();
 }
 
+// A start of tarno with TARNO_DIAGNOSTICS set to name.
+Launch diagnosticsIn(const std::string& name) { return Launch{{{"TARNO_DIAGNOSTICS", name}}}; }
+
 // Makes run.dat and run.ctl in dir from the shipped Henon series: 2 lags,
 // exponents, hidden units 1..3, every result file, the iteration limit maxit.
-void prepareHenon(const Scratch& dir, int maxit) {
+void prepareHenon(const ScratchDir& dir, int maxit) {
   dir.put("henon.series", fileBytes(examples + "/henon/henon.series"));
-  const ToolRun r = runTool(dir, TARNO_PREP,
+  const ProcessRun r = runProcess(dir, TARNO_PREP,
                             {"--lags", "2", "--control", "run.ctl", "--hmax", "3", "--exponents", "--maxit",
                              std::to_string(maxit), "--parameters", "--fitted", "--derivatives", "henon.series",
                              "run.dat"});
@@ -52,7 +57,7 @@ struct Model {
 std::vector<Model> readModels(const std::string& report) {
   std::vector<Model> m;
   auto num = [](const std::string& s) { return s.find("NA") != std::string::npos ? NAN : std::stod(s); };
-  for (const std::string& line : linesOf(report)) {
+  for (const std::string& line : splitLines(report)) {
     if (line.rfind("     Y Mean, MSE, and SIC:", 0) == 0)
       m.push_back({0, std::stod(line.substr(45, 14)), std::stod(line.substr(61, 14)), {}, {}});
     if (line.rfind("  Hiddens", 0) == 0)
@@ -80,7 +85,7 @@ double upperTail(double t) {
 
 // The CSV as one map of column to text per row.
 std::vector<std::map<std::string, std::string>> readCsv(const std::string& text) {
-  std::vector<std::string> lines = linesOf(text);
+  std::vector<std::string> lines = splitLines(text);
   auto split = [](const std::string& l) {
     std::vector<std::string> f;
     std::stringstream s(l);
@@ -110,10 +115,10 @@ void expectClose(double got, double want, const std::string& what) {
 
 TEST(SummaryOfARun, VerdictMatchesTheFiguresOfTheReport) {
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
-  Scratch dir;
+  ScratchDir dir;
   prepareHenon(dir, 100);
-  ASSERT_EQ(runTool(dir, tarno, {"run.ctl"}).status, 0);
-  const ToolRun r = runTool(dir, summary, {"run.out", "--csv", "run.csv"});
+  ASSERT_EQ(runProcess(dir, tarno, {"run.ctl"}).status, 0);
+  const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
 
   const std::vector<Model> models = readModels(dir.get("run.out"));
@@ -146,7 +151,7 @@ TEST(SummaryOfARun, VerdictMatchesTheFiguresOfTheReport) {
   }
   // The marked row of the table is the SIC choice.
   bool marked = false;
-  for (const std::string& line : linesOf(r.out)) {
+  for (const std::string& line : splitLines(r.out)) {
     if (line.rfind("  *  ", 0) == 0) {  // a model row, not the legend
       EXPECT_EQ(std::stoi(line.substr(4, 2)), models[best].h) << line;
       marked = true;
@@ -164,12 +169,12 @@ bool haveR() { return std::system("command -v Rscript >/dev/null 2>&1") == 0; }
 TEST(SummaryCsv, ReadByR) {
   if (!haveR()) GTEST_SKIP() << "Rscript is not installed (Debian package r-base-core)";
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
-  Scratch dir;
+  ScratchDir dir;
   prepareHenon(dir, 100);
-  ASSERT_EQ(runTool(dir, tarno, {"run.ctl"}).status, 0);
-  ASSERT_EQ(runTool(dir, summary, {"run.out", "--csv", "run.csv"}).status, 0);
+  ASSERT_EQ(runProcess(dir, tarno, {"run.ctl"}).status, 0);
+  ASSERT_EQ(runProcess(dir, summary, {"run.out", "--csv", "run.csv"}).status, 0);
   dir.put("fixture.out", fileBytes(fixtures + "/fixture.out"));
-  ASSERT_EQ(runTool(dir, summary, {"fixture.out", "--csv", "fixture.csv"}).status, 0);
+  ASSERT_EQ(runProcess(dir, summary, {"fixture.out", "--csv", "fixture.csv"}).status, 0);
   dir.put("check.R", R"(
 cols <- c("h", "nw", "ntobs", "mse", "sic", "dsic", "sic_choice", "lambda_max", "lambda_max_index",
           "t_nw", "t_pz", "t_qs", "p_neg_nw", "p_pos_nw", "p_neg_pz", "p_pos_pz", "p_neg_qs", "p_pos_qs",
@@ -195,7 +200,7 @@ stopifnot(is.na(f$se_pz_1[2]), f$se_qs_1[2] == 0.02, is.na(f$se_qs_2[2]), is.na(
 stopifnot(is.na(f$lambda_max[4]), is.na(f$t_pz[2]), f$lambda_1[4] == 0)
 cat("R read both files\n")
 )");
-  const ToolRun r = runTool(dir, "/bin/sh", {"-c", "Rscript --vanilla check.R"});
+  const ProcessRun r = runProcess(dir, "/bin/sh", {"-c", "Rscript --vanilla check.R"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "R read both files\n") << r.err;
 }
@@ -203,7 +208,7 @@ cat("R read both files\n")
 // The diagnostics file's lines, split at the commas.
 std::vector<std::vector<std::string>> diagnosticsLines(const std::string& text) {
   std::vector<std::vector<std::string>> out;
-  for (const std::string& l : linesOf(text)) {
+  for (const std::string& l : splitLines(text)) {
     std::vector<std::string> f;
     std::stringstream s(l);
     std::string x;
@@ -215,13 +220,13 @@ std::vector<std::vector<std::string>> diagnosticsLines(const std::string& text) 
 
 TEST(Diagnostics, FitsHeldToOneIterationStopAtTheLimitAndTheSummarySaysSo) {
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
-  Scratch dir;
+  ScratchDir dir;
   prepareHenon(dir, 1);
-  const ToolRun run = runTool(dir, tarno, {"run.ctl"}, {{"TARNO_DIAGNOSTICS", "run.diag"}});
+  const ProcessRun run = runProcess(dir, tarno, {"run.ctl"}, diagnosticsIn("run.diag"));
   ASSERT_EQ(run.status, 0) << run.out;
   const auto lines = diagnosticsLines(dir.get("run.diag"));
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(linesOf(dir.get("run.diag"))[0],
+  EXPECT_EQ(splitLines(dir.get("run.diag"))[0],
             "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds");
   const std::vector<Model> models = readModels(dir.get("run.out"));
   ASSERT_EQ(models.size(), 4u);
@@ -242,16 +247,16 @@ TEST(Diagnostics, FitsHeldToOneIterationStopAtTheLimitAndTheSummarySaysSo) {
     EXPECT_LE(std::fabs(float(fit) - models[size_t(h)].mse), 5e-6 * models[size_t(h)].mse);
     EXPECT_GE(std::stod(f[9]), 0.0);
   }
-  const ToolRun r = runTool(dir, summary, {"run.out", "--diagnostics", "run.diag"});
+  const ProcessRun r = runProcess(dir, summary, {"run.out", "--diagnostics", "run.diag"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (int h = 1; h <= 3; ++h)
     EXPECT_NE(r.out.find("h = " + std::to_string(h) + ": the solver stopped at its "), std::string::npos) << r.out;
 }
 
 // Every file of the working folder, by name.
-std::map<std::string, std::string> folderFiles(const Scratch& dir) {
+std::map<std::string, std::string> folderFiles(const ScratchDir& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir.work()))
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     files[e.path().filename().string()] = dir.get(e.path().filename().string());
   return files;
 }
@@ -259,11 +264,11 @@ std::map<std::string, std::string> folderFiles(const Scratch& dir) {
 TEST(Diagnostics, ReportsAndConsoleAreTheSameWithAndWithoutThem) {
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
   unsetenv("TARNO_DIAGNOSTICS");
-  Scratch plain, empty, asked;
-  for (const Scratch* d : {&plain, &empty, &asked}) prepareHenon(*d, 100);
-  const ToolRun a = runTool(plain, tarno, {"run.ctl"});
-  const ToolRun b = runTool(empty, tarno, {"run.ctl"}, {{"TARNO_DIAGNOSTICS", ""}});
-  const ToolRun c = runTool(asked, tarno, {"run.ctl"}, {{"TARNO_DIAGNOSTICS", "run.diag"}});
+  ScratchDir plain, empty, asked;
+  for (const ScratchDir* d : {&plain, &empty, &asked}) prepareHenon(*d, 100);
+  const ProcessRun a = runProcess(plain, tarno, {"run.ctl"});
+  const ProcessRun b = runProcess(empty, tarno, {"run.ctl"}, diagnosticsIn(""));
+  const ProcessRun c = runProcess(asked, tarno, {"run.ctl"}, diagnosticsIn("run.diag"));
   ASSERT_EQ(a.status, 0);
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(c.status, 0);
@@ -277,17 +282,17 @@ TEST(Diagnostics, ReportsAndConsoleAreTheSameWithAndWithoutThem) {
   EXPECT_EQ(folderFiles(empty), files);
   std::map<std::string, std::string> withDiag = folderFiles(asked);
   ASSERT_EQ(withDiag.count("run.diag"), 1u);
-  EXPECT_EQ(linesOf(withDiag["run.diag"]).size(), 4u);
+  EXPECT_EQ(splitLines(withDiag["run.diag"]).size(), 4u);
   withDiag.erase("run.diag");
   EXPECT_EQ(withDiag, files);
 }
 
 TEST(Diagnostics, AnExistingFileStopsTheRunUntouched) {
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
-  Scratch dir;
+  ScratchDir dir;
   prepareHenon(dir, 100);
   dir.put("run.diag", "mine\n");
-  const ToolRun r = runTool(dir, tarno, {"run.ctl"}, {{"TARNO_DIAGNOSTICS", "run.diag"}});
+  const ProcessRun r = runProcess(dir, tarno, {"run.ctl"}, diagnosticsIn("run.diag"));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find(" File error: result file run.diag already exists; it is left untouched"), std::string::npos)
       << r.out;
@@ -297,4 +302,4 @@ TEST(Diagnostics, AnExistingFileStopsTheRunUntouched) {
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

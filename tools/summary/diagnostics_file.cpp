@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "run/free_value.h"
+#include "records/free_value.h"
 
 namespace tarno::summary {
 

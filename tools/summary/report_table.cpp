@@ -10,9 +10,9 @@
 #include "estimate/baseline.h"
 #include "lyapunov/exponent_report.h"
 #include "network/net_report.h"
-#include "run/free_value.h"
-#include "run/layout.h"
-#include "run/record_scan.h"
+#include "records/free_value.h"
+#include "records/layout.h"
+#include "records/record_scan.h"
 #include "run/run_header.h"
 
 namespace tarno::summary {
