@@ -1,7 +1,7 @@
 // tarno-summary: the verdict of a tarno run from its report, as a table with
 // the test for chaos and warnings, and on request as a CSV file.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
