@@ -100,7 +100,7 @@ void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
 void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
             const double* fscale, const LmControl& ctl, double* x, double* fvec, double* fjac, int32_t ldfjac,
             LmResult* res) {
-  LmResult out{LmStop::refused, 0, 0, 0, 0.0};
+  LmResult out{LmStop::refused, 0, 0, 0, 0.0, std::nan("")};
   for (int32_t k = 0; k < n; ++k) x[k] = xguess[k];
   if (m < 1 || n < 1 || m < n || m > maxobs || n > maxw || ldfjac < m) {
     if (res != nullptr) *res = out;
@@ -154,6 +154,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
       delta = std::min(delta, stepmx);
     }
     const double gnorm = gradcos(n, fnorm);
+    out.gnorm = gnorm;
     if (gnorm <= ctl.gradtl) {
       stop = LmStop::gradient;
       break;

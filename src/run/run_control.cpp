@@ -7,6 +7,7 @@
 
 #include "core/run_stop.h"
 #include "estimate/baseline.h"
+#include "estimate/fit_diagnostics.h"
 #include "estimate/fit_network.h"
 #include "estimate/random_start.h"
 #include "estimate/scaling.h"
@@ -84,7 +85,9 @@ void RUNCTL(int argc, char** argv) {
     shape.nq = h;
     shape.nw = shape.nq * shape.nv + shape.nq + 1;
     RNDSTA();
+    startFitDiagnostics();
     FITNET();
+    endFitDiagnostics();
     netReport();
   }
 }

@@ -2,6 +2,7 @@
 // settings to the report file and, with the banner, to the console.
 #include "run/run_header.h"
 
+#include "estimate/fit_diagnostics.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 
@@ -27,8 +28,8 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   static const Layout name("(A20,10X,A25)");
   static const Layout nameRow("(A20,(10X,A25))");
   static const Layout fitRow("(A21,9X,A25)");
-  static const Layout count("(A25,4X,I9)");
-  static const Layout twoCounts("(A25,2(4X,I9))");
+  static const Layout count(headerCountLayout);
+  static const Layout twoCounts(headerTwoCountsLayout);
   static const Layout solver("(A25,4X,I9,2X,G12.5)");
 
   out.write(name, {" Data File Name:   ", Item(s.datafile, namelen)});
@@ -36,9 +37,9 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   if (s.parsw == 1) out.write(nameRow, {" Parameter File:   ", Item(s.parfile, namelen)});
   if (s.fitsw == 1) out.write(fitRow, {" Fitted Values File:", Item(s.fitfile, namelen)});
   if (s.dersw == 1) out.write(nameRow, {derivLabel, Item(s.derfile, namelen)});
-  out.write(count, {" Number of Observations:", s.ntobs});
-  out.write(twoCounts, {" Number of Hiddens:     ", s.hmin, s.hmax});
-  out.write(count, {" Number of Inputs:      ", s.nlag});
+  out.write(count, {headerObsLabel, s.ntobs});
+  out.write(twoCounts, {headerHiddensLabel, s.hmin, s.hmax});
+  out.write(count, {headerInputsLabel, s.nlag});
   if (showLesw) out.write(count, {" Calculating the LE:    ", s.lesw});
   out.write(count, {" Method of Scaling:     ", s.iscale});
   out.write(twoCounts, {" Seeds and NTRY         ", s.iseed, s.NTRY});
@@ -56,6 +57,7 @@ void HEADER(const RunSettings& s) {
   if (s.parsw == 1) parf.create(s.parfile, namelen);
   if (s.fitsw == 1) fitf.create(s.fitfile, namelen);
   if (s.dersw == 1) derf.create(s.derfile, namelen);
+  openDiagnostics();
 
   report.writeFree();
   report.write(version, {"TARNO, Version 4.01 "});
