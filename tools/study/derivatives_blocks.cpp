@@ -9,7 +9,7 @@
 #include "records/free_value.h"
 #include "records/layout.h"
 #include "records/record_reader.h"
-#include "run/record_scan.h"
+#include "records/record_scan.h"
 
 namespace tarno::study {
 

@@ -106,7 +106,10 @@ void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows) {
   std::fprintf(out, "Largest exponent over %d non-overlapping block%s of the chosen network's derivatives:\n\n", k,
                k == 1 ? "" : "s");
   std::fprintf(out, " %-20s %-24s    h      report        file", "series", "run");
-  for (int32_t b = 1; b <= k; ++b) std::fprintf(out, "  %9s%-3d", "block ", b);
+  for (int32_t b = 1; b <= k; ++b) {
+    const std::string name = "block " + std::to_string(b);
+    std::fprintf(out, " %13s", name.c_str());
+  }
   std::fprintf(out, "\n");
   for (const BlockRow& r : rows) {
     std::fprintf(out, " %-20s %-24s", r.series.c_str(), r.run.c_str());
