@@ -31,11 +31,13 @@ constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not f
 constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
 
 const char usage[] =
-    "Usage: tarno-study collect STUDY [--csv FILE] [--blocks K]\n"
+    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--blocks K]\n"
     "  STUDY        a study folder made by tarno-study init\n"
     "  --csv FILE   write one row per run and model (the baseline as h = 0) to FILE,\n"
     "               created new: the run's settings, the report's criteria and exponents,\n"
     "               the test of the largest exponent, the solver's diagnostics, warnings\n"
+    "  --summary FILE  write the summary over the seeds to FILE, created new: one row per\n"
+    "               series, lag count and network with its best seed and the SIC choice\n"
     "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
     "               network's derivatives, beside its full-sample value\n";
 
@@ -149,11 +151,44 @@ std::vector<std::string> csvRow(const ManifestRun& run, const summary::ReportTab
   return f;
 }
 
+std::vector<std::string> summaryHeader() {
+  return {"series", "lags", "h", "seeds", "best_seed", "best_run", "mse", "sic", "lambda_max", "se_nw", "t_nw",
+          "p_neg_nw", "p_pos_nw", "verdict", "near", "lambda_max_near_low", "lambda_max_near_high", "sic_choice"};
+}
+
+// The summary row of group g: its best seed's fit, the seeds near it, and
+// whether it is its series' SIC choice.
+std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                                    int32_t g) {
+  const SeedGroup& s = groups[size_t(g)];
+  bool chosen = false;
+  for (const SeriesChoice& c : choices) chosen = chosen || c.group == g;
+  std::vector<std::string> f = {csvText(s.series), std::to_string(s.lags), std::to_string(s.h), std::to_string(s.seeds)};
+  if (s.best < 0) {
+    for (int i = 0; i < 9; ++i) f.push_back("NA");
+  } else {
+    const FitRecord& b = fits[size_t(s.best)];
+    const ManifestRun& r = runs[size_t(b.run)];
+    for (const std::string& c : {std::to_string(r.seed), r.run, csvReal(b.mse), csvReal(b.sic), csvReal(b.test.lmax),
+                                 csvReal(b.seNW), csvReal(b.test.t[summary::kernelNW]),
+                                 csvReal(b.test.pNeg[summary::kernelNW]), csvReal(b.test.pPos[summary::kernelNW])}) {
+      f.push_back(c);
+    }
+  }
+  f.push_back(s.best < 0 ? "NA" : std::string(verdictWord(fits[size_t(s.best)])));
+  f.push_back(std::to_string(s.near));
+  f.push_back(csvReal(s.lmaxLow));
+  f.push_back(csvReal(s.lmaxHigh));
+  f.push_back(chosen ? "1" : "0");
+  return f;
+}
+
 // The derivatives of one network, element (t, m) at deriv[t + m * maxobs].
 double deriv[maxobs * maxlag];
 
 int run(int argc, char** argv) {
-  std::string folder, csv;
+  std::string folder, csv, summaryCsv;
   int32_t blocks = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -161,11 +196,13 @@ int run(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (a == "--csv" || a == "--blocks") {
+    if (a == "--csv" || a == "--summary" || a == "--blocks") {
       if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
       const std::string v = argv[++i];
       if (a == "--csv") {
         csv = v;
+      } else if (a == "--summary") {
+        summaryCsv = v;
       } else {
         const auto r = std::from_chars(v.data(), v.data() + v.size(), blocks);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || blocks < 1 || blocks > maxobs) {
@@ -189,11 +226,13 @@ int run(int argc, char** argv) {
   for (const ManifestRun& r : runs) {
     if (r.exponents && r.lags > nexpcols) nexpcols = r.lags;
   }
-  TidyCsv tidy;
+  if (!csv.empty() && csv == summaryCsv) fail(exitUnfinished, "--csv and --summary name the same file");
+  TidyCsv tidy, seedCsv;
   if (!csv.empty()) {
     tidy.create(csv);
     tidy.line(csvHeader(nexpcols));
   }
+  if (!summaryCsv.empty()) seedCsv.create(summaryCsv);
 
   // Every run: finished ones read into fit records and CSV rows, the others listed.
   std::vector<FitRecord> fits;
@@ -249,6 +288,11 @@ int run(int argc, char** argv) {
 
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
   const std::vector<SeriesChoice> choices = chooseBySic(runs, finished, fits, groups);
+  if (seedCsv.open()) {
+    seedCsv.line(summaryHeader());
+    for (size_t g = 0; g < groups.size(); ++g) seedCsv.line(summaryRow(runs, fits, groups, choices, int32_t(g)));
+    seedCsv.close();
+  }
   printSeedTables(stdout, runs, fits, groups, choices);
   printVerdicts(stdout, runs, fits, groups, choices);
 

@@ -1,0 +1,291 @@
+// tarno-study collect: the best fit over the seeds and the SIC choice, on
+// hand-made fits and on a whole study; block exponents; runs without results.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "seed_summary.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace tarno::test {
+namespace {
+
+using study::FitRecord;
+using study::ManifestRun;
+using study::SeedGroup;
+
+const std::string studyTool = TARNO_STUDY;
+
+#define NEED_STUDY_TOOLS()                                                                   \
+  do {                                                                                       \
+    if (!isExecutable(tarnoBinary())) GTEST_SKIP() << "tarno is not built";                  \
+    if (!isExecutable("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed"; \
+  } while (0)
+
+ManifestRun manifestRun(const std::string& series, int32_t lags, int32_t seed, int64_t first = 3) {
+  ManifestRun r;
+  r.run = series + "-l" + std::to_string(lags) + "-s" + std::to_string(seed);
+  r.series = series;
+  r.lags = lags;
+  r.seed = seed;
+  r.ntobs = 100;
+  r.first = first;
+  r.last = first + 99;
+  return r;
+}
+
+FitRecord fit(int32_t run, int32_t h, double mse, double sic, double lmax) {
+  FitRecord f;
+  f.run = run;
+  f.h = h;
+  f.mse = mse;
+  f.sic = sic;
+  f.test.lmax = lmax;
+  return f;
+}
+
+TEST(SeedSummary, BestIsTheSmallestMseAndNearSeedsAreWithinOnePercentOfIt) {
+  const double nan = std::nan("");
+  // One series, one lag count, five seeds; network 1 and network 2.
+  std::vector<ManifestRun> runs;
+  for (int32_t s = 1; s <= 5; ++s) runs.push_back(manifestRun("x", 2, s));
+  const std::vector<FitRecord> fits = {
+      // h = 1: seed 3 is best (1.0); seeds 2 and 5 tie with it and are near, the first
+      // of equal ones (seed 2) stays behind seed 3 because seed 3 is strictly smaller.
+      fit(0, 1, 1.02, 0.0, 9.0),    // seed 1: 2 % above: not near, its exponent left out
+      fit(1, 1, 1.01, 0.0, 0.3),    // seed 2: exactly 1 % above: near
+      fit(2, 1, 1.0, 0.0, 0.1),     // seed 3: the best
+      fit(3, 1, nan, 0.0, -5.0),    // seed 4: no MSE: never best, never near
+      fit(4, 1, 1.005, 0.0, nan),   // seed 5: near, but without an exponent
+      // h = 2: equal MSE at seeds 2 and 4: the first of them is best.
+      fit(1, 2, 0.5, 0.0, 0.2),
+      fit(3, 2, 0.5, 0.0, 0.4),
+      fit(0, 2, 0.7, 0.0, 0.6),
+  };
+  const std::vector<SeedGroup> groups = study::groupSeeds(runs, fits);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].h, 1);
+  EXPECT_EQ(groups[0].seeds, 5);
+  EXPECT_EQ(groups[0].best, 2);
+  EXPECT_EQ(groups[0].near, 3);
+  EXPECT_EQ(groups[0].lmaxLow, 0.1);
+  EXPECT_EQ(groups[0].lmaxHigh, 0.3);
+  EXPECT_EQ(groups[1].h, 2);
+  EXPECT_EQ(groups[1].seeds, 3);
+  EXPECT_EQ(groups[1].best, 5);
+  EXPECT_EQ(groups[1].near, 2);
+  EXPECT_EQ(groups[1].lmaxLow, 0.2);
+  EXPECT_EQ(groups[1].lmaxHigh, 0.4);
+}
+
+TEST(SeedSummary, SicChoosesOverLagCountsAndTheBaselineAndSaysWhenTheSampleDiffers) {
+  // Series a: 1 and 2 lags, one seed each; series b: its 2-lag run starts elsewhere;
+  // series c: no finished run.
+  const std::vector<ManifestRun> runs = {manifestRun("a", 1, 1), manifestRun("a", 2, 1), manifestRun("b", 1, 1),
+                                         manifestRun("b", 2, 1, 4), manifestRun("c", 1, 1)};
+  const std::vector<bool> finished = {true, true, true, true, false};
+  const std::vector<FitRecord> fits = {
+      fit(0, 0, 1.0, -1.0, std::nan("")), fit(0, 1, 0.5, -3.0, 0.1), fit(0, 2, 0.4, -2.0, 0.1),
+      fit(1, 0, 1.0, -1.0, std::nan("")), fit(1, 1, 0.3, -3.0, 0.2),  // ties with a-l1 h = 1: the first stays
+      fit(2, 0, 1.0, -1.0, std::nan("")), fit(2, 1, 1.1, -0.5, 0.1),  // the baseline wins
+      fit(3, 1, 0.9, -0.9, 0.1),
+  };
+  const std::vector<SeedGroup> groups = study::groupSeeds(runs, fits);
+  const std::vector<study::SeriesChoice> choices = study::chooseBySic(runs, finished, fits, groups);
+  ASSERT_EQ(choices.size(), 3u);
+  ASSERT_GE(choices[0].group, 0);
+  EXPECT_EQ(groups[size_t(choices[0].group)].lags, 1);
+  EXPECT_EQ(groups[size_t(choices[0].group)].h, 1);
+  EXPECT_TRUE(choices[0].commonSample);
+  EXPECT_EQ(choices[0].finished, 2);
+  ASSERT_GE(choices[1].group, 0);
+  EXPECT_EQ(groups[size_t(choices[1].group)].h, 0);
+  EXPECT_STREQ(study::verdictWord(fits[size_t(groups[size_t(choices[1].group)].best)]), "baseline");
+  EXPECT_FALSE(choices[1].commonSample);
+  EXPECT_EQ(choices[2].series, "c");
+  EXPECT_EQ(choices[2].group, -1);
+  EXPECT_EQ(choices[2].runs, 1);
+  EXPECT_EQ(choices[2].finished, 0);
+}
+
+// A CSV file without quoted fields: the header's names to each row's fields.
+std::vector<std::map<std::string, std::string>> readCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : splitLines(text)) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+    rows.push_back(f);
+  }
+  std::vector<std::map<std::string, std::string>> out;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), rows[0].size()) << "row " << i;
+    std::map<std::string, std::string> m;
+    for (size_t k = 0; k < rows[0].size() && k < rows[i].size(); ++k) m[rows[0][k]] = rows[i][k];
+    out.push_back(m);
+  }
+  return out;
+}
+
+// A series of n values of the noisy logistic map (seeded), one per line.
+std::string noisyLogistic(int n) {
+  std::string s;
+  double x = 0.3;
+  unsigned state = 7;
+  char buf[32];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%.17g\n", x);
+    s += buf;
+    state = state * 1103515245u + 12345u;
+    const double e = (double((state >> 8) & 0xffff) / 65536.0 - 0.5) * 0.01;
+    x = std::fmin(1.0, std::fmax(0.0, 3.9 * x * (1.0 - x) + e));
+  }
+  return s;
+}
+
+TEST(StudyCollect, BestOfSeedsRowsAndTheSicChoiceFollowTheCollectedRuns) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", noisyLogistic(200));
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1-2", "--hidden", "1-2", "--seeds", "1-3",
+                                        "--exponents", "--maxit", "30"}).status, 0);
+  ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
+  const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--csv", "t.csv", "--summary", "s.csv"});
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_NE(c.out.find("All 6 runs are finished and read."), std::string::npos) << c.out;
+
+  const auto tidy = readCsv(dir.get("t.csv"));
+  ASSERT_EQ(tidy.size(), 6u * 3u);  // six runs, each the baseline and two networks
+  // Per lag count and network: the seed of the smallest MSE (the first of equal ones) and the near ones.
+  std::map<std::string, const std::map<std::string, std::string>*> best;
+  for (const auto& row : tidy) {
+    EXPECT_EQ(row.at("ntobs"), "198");  // the common sample of 2 lags
+    const std::string key = row.at("lags") + "/" + row.at("h");
+    if (!best.count(key) || std::stod(row.at("mse")) < std::stod(best[key]->at("mse"))) best[key] = &row;
+  }
+  const auto summary = readCsv(dir.get("s.csv"));
+  ASSERT_EQ(summary.size(), 6u);
+  double smallestSic = INFINITY;
+  std::string chosen;
+  for (const auto& g : summary) {
+    const std::string key = g.at("lags") + "/" + g.at("h");
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(best.count(key));
+    const auto& b = *best[key];
+    EXPECT_EQ(g.at("best_seed"), b.at("seed"));
+    EXPECT_EQ(g.at("best_run"), b.at("run"));
+    EXPECT_EQ(g.at("mse"), b.at("mse"));
+    EXPECT_EQ(g.at("sic"), b.at("sic"));
+    EXPECT_EQ(g.at("lambda_max"), b.at("lambda_max"));
+    EXPECT_EQ(g.at("t_nw"), b.at("t_nw"));
+    int near = 0;
+    for (const auto& row : tidy) {
+      if (row.at("lags") + "/" + row.at("h") == key && std::stod(row.at("mse")) <= std::stod(b.at("mse")) * 1.01) ++near;
+    }
+    EXPECT_EQ(g.at("near"), std::to_string(near));
+    EXPECT_EQ(g.at("seeds"), "3");
+    if (std::stod(g.at("sic")) < smallestSic) {
+      smallestSic = std::stod(g.at("sic"));
+      chosen = key;
+    }
+  }
+  for (const auto& g : summary) EXPECT_EQ(g.at("sic_choice"), g.at("lags") + "/" + g.at("h") == chosen ? "1" : "0");
+}
+
+// The fields (split at blanks) of the first printed line after the text
+// heading whose field number k is word.
+std::vector<std::string> printedLine(const std::string& out, const std::string& heading, size_t k,
+                                     const std::string& word) {
+  const size_t from = out.find(heading);
+  if (from != std::string::npos) {
+    for (const std::string& line : splitLines(out.substr(from))) {
+      std::istringstream in(line);
+      std::vector<std::string> f;
+      for (std::string x; in >> x;) f.push_back(x);
+      if (f.size() > k && f[k] == word) return f;
+    }
+  }
+  ADD_FAILURE() << "no line with " << word << " after " << heading << " in\n" << out;
+  return {};
+}
+
+TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", noisyLogistic(301));
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1", "--hidden", "2", "--seeds", "4",
+                                        "--exponents"}).status, 0);
+  ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
+  const ProcessRun one = runProcess(dir, studyTool, {"collect", "st", "--blocks", "1", "--csv", "t.csv"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  const double report = std::stod(readCsv(dir.get("t.csv")).at(1).at("lambda_max"));
+  const std::vector<std::string> f1 = printedLine(one.out, "Largest exponent over", 1, "s-l1-s4");
+  ASSERT_EQ(f1.size(), 6u);  // series, run, h, report, file, block 1
+  EXPECT_NEAR(std::stod(f1[3]), report, 5e-7);
+  // The derivatives file holds 5 significant digits: the estimate from it
+  // moves by far less than the error of the exponent.
+  EXPECT_NEAR(std::stod(f1[5]), report, 2e-5);
+
+  // With one lag the exponent of a block is the mean of ln|f'| over its
+  // observations: 300 observations in blocks of 100.
+  std::vector<double> logs;
+  const std::vector<std::string> der = dir.lines("st/runs/s-l1-s4/done/run.der");
+  for (size_t i = 2; i < der.size(); ++i) {
+    std::istringstream in(der[i]);
+    double t, d;
+    ASSERT_TRUE(in >> t >> d) << der[i];
+    logs.push_back(std::fabs(d) > 1e-20 ? std::log(std::fabs(d)) : -20.0);
+  }
+  ASSERT_EQ(logs.size(), 300u);
+  const ProcessRun three = runProcess(dir, studyTool, {"collect", "st", "--blocks", "3"});
+  ASSERT_EQ(three.status, 0) << three.err;
+  const std::vector<std::string> f3 = printedLine(three.out, "Largest exponent over", 1, "s-l1-s4");
+  ASSERT_EQ(f3.size(), 8u);
+  for (int b = 0; b < 3; ++b) {
+    double sum = 0.0;
+    for (int t = 100 * b; t < 100 * (b + 1); ++t) sum += logs[size_t(t)];
+    EXPECT_NEAR(std::stod(f3[size_t(5 + b)]), sum / 100.0, 5e-7) << "block " << b + 1;
+  }
+}
+
+TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", noisyLogistic(60));
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1-3"}).status, 0);
+  dir.put("st/runs/s-l1-s1/run.dat", "2 0.5 0.4\n");
+  EXPECT_EQ(runProcess(dir, studyTool, {"task", "st", "s-l1-s1"}).status, 1);
+  EXPECT_EQ(runProcess(dir, studyTool, {"task", "st", "2"}).status, 0);  // by its manifest line
+  dir.put("old.csv", "keep");
+  const ProcessRun refused = runProcess(dir, studyTool, {"collect", "st", "--csv", "old.csv"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("old.csv exists already"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.get("old.csv"), "keep");
+
+  const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--csv", "t.csv"});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("Runs without results (2 of 3):"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("s-l1-s1                  failed with exit status 1 (console: runs/s-l1-s1/failed-"),
+            std::string::npos)
+      << c.out;
+  EXPECT_NE(c.out.find("s-l1-s3                  not run to its end"), std::string::npos) << c.out;
+  // The verdict rests on the one finished run: 1 lag, h = 1 or the baseline, seed 2, 1 of 3 runs.
+  const std::vector<std::string> verdict = printedLine(c.out, "Verdicts", 0, "s");
+  ASSERT_GE(verdict.size(), 4u);
+  EXPECT_EQ(verdict[1], "1");
+  EXPECT_EQ(verdict[3], "2");
+  EXPECT_EQ(verdict.back(), "1/3");
+  const auto tidy = readCsv(dir.get("t.csv"));
+  ASSERT_EQ(tidy.size(), 2u);
+  for (const auto& row : tidy) EXPECT_EQ(row.at("run"), "s-l1-s2");
+}
+
+}  // namespace
+}  // namespace tarno::test
