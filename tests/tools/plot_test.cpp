@@ -282,6 +282,23 @@ TEST(Plot, AnotherNetworkAddsItsFittedPictureAndSkipsTheRest) {
             4);
 }
 
+TEST(Plot, PicturesSayWhenTheBaselineWinsOrNoSicCanBeRead) {
+  // Their texts hold quotes ("the baseline's SIC", "no network's SIC") inside
+  // gnuplot's quoted strings; the fitted picture of fixture.fit's last block.
+  if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  const std::vector<std::vector<std::string>> reports = {{"   5.00000    ", "   4.00000    "},
+                                                         {"           NaN", "           NaN"}};
+  for (const std::vector<std::string>& sics : reports) {
+    SCOPED_TRACE(sics[0]);
+    ScratchDir dir;
+    dir.put("r.out", handReport(sics));
+    const ProcessRun r = runProcess(dir, plot, {"r.out", "--fitted", fixtures + "/fixture.fit"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isPng(dir.get("r-criteria.png")));
+    EXPECT_TRUE(isPng(dir.get("r-fitted-h2.png")));
+  }
+}
+
 TEST(Plot, NoExponentPictureWithoutExponentBlocks) {
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   ScratchDir dir;
