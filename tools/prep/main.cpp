@@ -1,5 +1,5 @@
 // tarno-prep: makes a tarno data file with lagged inputs from a plain series
-// (transformed on request) and a complete control file whose counts match it.
+// (transformed on request) and, with --control, a control file to match.
 #include <cstdio>
 #include <string>
 #include <vector>
