@@ -12,11 +12,15 @@ namespace tarno {
 
 namespace {
 
-// Per-observation terms (t, i) at lterm[t + i * maxobs], and the three errors.
-double lterm[maxobs * maxlag];
-double senw[maxlag];
-double sepz[maxlag];
-double seqs[maxlag];
+// Per-observation terms (t, i) at lterm[t + i * maxobs], and the three
+// errors: 1.1 MB at the capacities.
+struct ExponentWork {
+  double lterm[maxobs * maxlag];
+  double senw[maxlag];
+  double sepz[maxlag];
+  double seqs[maxlag];
+};
+ExponentWork xw;
 
 }  // namespace
 
@@ -30,10 +34,10 @@ void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
     return;
   }
   if (nlag >= 1) {
-    estimateExponents(nlag, ntobs, deriv, ld, lambda, lterm);
-    HACSE(nlag, ntobs, lambda, lterm, senw, sepz, seqs);
+    estimateExponents(nlag, ntobs, deriv, ld, lambda, xw.lterm);
+    HACSE(nlag, ntobs, lambda, xw.lterm, xw.senw, xw.sepz, xw.seqs);
   }
-  exponentReport(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
+  exponentReport(nlag, lambda, xw.senw, xw.sepz, xw.seqs, report, RecordWriter::console());
 }
 
 }  // namespace tarno

@@ -13,16 +13,19 @@ namespace tarno {
 
 namespace {
 
-double act[maxhid];    // activations of the observation being written
-double lambda[maxlag]; // the exponents (filled by LYAPEX, not read here)
-
-Item deritems[1 + maxlag];  // the items of one derivatives record
+// The post-fit pass's storage, 2 KB.
+struct ReportWork {
+  double act[maxhid];         // activations of the observation being written
+  double lambda[maxlag];      // the exponents (filled by LYAPEX, not read here)
+  Item deritems[1 + maxlag];  // the items of one derivatives record
+};
+ReportWork nrw;
 
 // One derivatives record: the observation number and the nlag derivatives of row t.
 void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
-  deritems[0] = Item(t + 1);
-  for (int32_t m = 1; m <= nlag; ++m) deritems[m] = Item(deriv[dpos(t, m)]);
-  derf.write(layout, deritems, 1 + nlag);
+  nrw.deritems[0] = Item(t + 1);
+  for (int32_t m = 1; m <= nlag; ++m) nrw.deritems[m] = Item(deriv[dpos(t, m)]);
+  derf.write(layout, nrw.deritems, 1 + nlag);
 }
 
 }  // namespace
@@ -65,12 +68,12 @@ void netReport() {
   // MSE receives each term divided by ntobs, in observation order.
   double mse = 0.0;
   for (int32_t t = 0; t < ntobs; ++t) {
-    const double yhat = NETOUT(t, wfit, act);
+    const double yhat = NETOUT(t, wfit, nrw.act);
     const double e = ser.y[t] - yhat;
     mse = mse + (e * e) / ntobs;
     if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
     if (lesw) {
-      inputDerivs(t, wfit, act);
+      inputDerivs(t, wfit, nrw.act);
       if (dersw) derRecord(derrec, t, nlag);
     }
   }
@@ -83,7 +86,7 @@ void netReport() {
   report.writeFree();
   report.write(summary, {Item(nq), Item(mse4), Item(sic4)});
   RecordWriter::console().write(summary, {Item(nq), Item(mse4), Item(sic4)});
-  if (lesw) LYAPEX(nlag, ntobs, deriv, maxobs, lambda);
+  if (lesw) LYAPEX(nlag, ntobs, deriv, maxobs, nrw.lambda);
   report.writeFree();
   report.close();
 }

@@ -14,34 +14,36 @@ namespace tarno {
 
 namespace {
 
-constexpr double eps = 2.220446049250313e-16;  // 2^-52
 constexpr double factor = 100.0;  // first radius factor when the Cauchy step is not usable
 constexpr int32_t maxrun = 5;     // steps of the maximum length in a row that end the solve
 
-// Points, residuals and the factorisation of one solve, at the capacities.
-double pbuf[2][maxw];        // current and trial point
-double fbuf[2][maxobs];      // their residuals
-double sbuf[2][maxobs];      // their weighted residuals
-double xbest[maxw];
-double diag[maxw];
-double step[maxw];
-double wa[maxw];
-double r[static_cast<int64_t>(maxw) * maxw];  // leading dimension n
-double qtf[maxw];
-double acnorm[maxw];
-int32_t ipvt[maxw];
+// Points, residuals and the factorisation of one solve, at the capacities: 1.8 MB.
+struct DriverWork {
+  double pbuf[2][maxw];        // current and trial point
+  double fbuf[2][maxobs];      // their residuals
+  double sbuf[2][maxobs];      // their weighted residuals
+  double xbest[maxw];
+  double diag[maxw];
+  double step[maxw];
+  double wa[maxw];
+  double r[static_cast<int64_t>(maxw) * maxw];  // leading dimension n
+  double qtf[maxw];
+  double acnorm[maxw];
+  int32_t ipvt[maxw];
+};
+DriverWork dw;
 
 // Largest cosine between the weighted residuals and a Jacobian column.
 double gradcos(int32_t n, double fnorm) {
   if (fnorm == 0.0) return 0.0;
   double gnorm = 0.0;
   for (int32_t j = 0; j < n; ++j) {
-    const int32_t l = ipvt[j];
-    if (acnorm[l] == 0.0) continue;
-    const double* rj = r + static_cast<int64_t>(j) * n;
+    const int32_t l = dw.ipvt[j];
+    if (dw.acnorm[l] == 0.0) continue;
+    const double* rj = dw.r + static_cast<int64_t>(j) * n;
     double sum = 0.0;
-    for (int32_t i = 0; i <= j; ++i) sum = sum + rj[i] * (qtf[i] / fnorm);
-    gnorm = std::max(gnorm, std::fabs(sum / acnorm[l]));
+    for (int32_t i = 0; i <= j; ++i) sum = sum + rj[i] * (dw.qtf[i] / fnorm);
+    gnorm = std::max(gnorm, std::fabs(sum / dw.acnorm[l]));
   }
   return gnorm;
 }
@@ -50,19 +52,19 @@ double gradcos(int32_t n, double fnorm) {
 // 0 when it is not defined.
 double cauchylen(int32_t n) {
   for (int32_t j = 0; j < n; ++j) {
-    const double* rj = r + static_cast<int64_t>(j) * n;
+    const double* rj = dw.r + static_cast<int64_t>(j) * n;
     double sum = 0.0;
-    for (int32_t i = 0; i <= j; ++i) sum = sum + rj[i] * qtf[i];
-    wa[ipvt[j]] = sum / diag[ipvt[j]];
+    for (int32_t i = 0; i <= j; ++i) sum = sum + rj[i] * dw.qtf[i];
+    dw.wa[dw.ipvt[j]] = sum / dw.diag[dw.ipvt[j]];
   }
-  const double gs = lmNorm(n, wa);
-  for (int32_t l = 0; l < n; ++l) step[l] = wa[l] / diag[l];
+  const double gs = lmNorm(n, dw.wa);
+  for (int32_t l = 0; l < n; ++l) dw.step[l] = dw.wa[l] / dw.diag[l];
   for (int32_t i = 0; i < n; ++i) {
     double sum = 0.0;
-    for (int32_t j = i; j < n; ++j) sum = sum + r[static_cast<int64_t>(j) * n + i] * step[ipvt[j]];
-    wa[i] = sum;
+    for (int32_t j = i; j < n; ++j) sum = sum + dw.r[static_cast<int64_t>(j) * n + i] * dw.step[dw.ipvt[j]];
+    dw.wa[i] = sum;
   }
-  const double jv = lmNorm(n, wa);
+  const double jv = lmNorm(n, dw.wa);
   const double len = ((gs / jv) * (gs / jv)) * gs;
   return std::isfinite(len) ? len : 0.0;
 }
@@ -74,14 +76,14 @@ double weigh(int32_t m, const double* fscale, const double* f, double* s) {
 }
 
 double scalednorm(int32_t n, const double* d, const double* v) {
-  for (int32_t j = 0; j < n; ++j) wa[j] = d[j] * v[j];
-  return lmNorm(n, wa);
+  for (int32_t j = 0; j < n; ++j) dw.wa[j] = d[j] * v[j];
+  return lmNorm(n, dw.wa);
 }
 
 }  // namespace
 
 void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
-  const double eps23 = std::cbrt(eps) * std::cbrt(eps);
+  const double eps23 = std::cbrt(macheps) * std::cbrt(macheps);
   ctl->mxiter = ipar[2] > 0 ? ipar[2] : 100;
   ctl->maxfcn = ipar[3] > 0 ? ipar[3] : 400;
   ctl->maxjac = ipar[4] > 0 ? ipar[4] : 400;
@@ -89,8 +91,8 @@ void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
   ctl->gradtl = rpar[0] >= 0.0 ? rpar[0] : eps23;
   ctl->steptl = rpar[1] >= 0.0 ? rpar[1] : eps23;
   ctl->rftol = rpar[2] >= 0.0 ? rpar[2] : std::max(eps23, 1.0e-20);
-  ctl->aftol = rpar[3] >= 0.0 ? rpar[3] : std::max(eps * eps, 1.0e-40);
-  ctl->falstl = rpar[4] >= 0.0 ? rpar[4] : 100.0 * eps;
+  ctl->aftol = rpar[3] >= 0.0 ? rpar[3] : std::max(macheps * macheps, 1.0e-40);
+  ctl->falstl = rpar[4] >= 0.0 ? rpar[4] : 100.0 * macheps;
   ctl->stepmx = rpar[5];
   ctl->delta = rpar[6];
 }
@@ -105,20 +107,20 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
     return;
   }
 
-  double* xc = pbuf[0];
-  double* xt = pbuf[1];
-  double* fc = fbuf[0];
-  double* ft = fbuf[1];
-  double* sc = sbuf[0];
-  double* st = sbuf[1];
+  double* xc = dw.pbuf[0];
+  double* xt = dw.pbuf[1];
+  double* fc = dw.fbuf[0];
+  double* ft = dw.fbuf[1];
+  double* sc = dw.sbuf[0];
+  double* st = dw.sbuf[1];
   for (int32_t k = 0; k < n; ++k) xc[k] = xguess[k];
   if (ctl.autoscale == 1) {
     for (int32_t k = 0; k < n; ++k) xscale[k] = 1.0;
   }
   double stepmx = ctl.stepmx;
   if (stepmx <= 0.0) {
-    for (int32_t k = 0; k < n; ++k) step[k] = 1.0;
-    stepmx = 1000.0 * std::max(scalednorm(n, xscale, xc), scalednorm(n, xscale, step));
+    for (int32_t k = 0; k < n; ++k) dw.step[k] = 1.0;
+    stepmx = 1000.0 * std::max(scalednorm(n, xscale, xc), scalednorm(n, xscale, dw.step));
   }
 
   // The start is the best point so far.
@@ -127,7 +129,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
   double fnorm = weigh(m, fscale, fc, sc);
   double fbest = fnorm;
   for (int32_t t = 0; t < m; ++t) fvec[t] = fc[t];
-  for (int32_t k = 0; k < n; ++k) xbest[k] = xc[k];
+  for (int32_t k = 0; k < n; ++k) dw.xbest[k] = xc[k];
 
   double delta = 0.0;
   double xnorm = 0.0;
@@ -142,11 +144,11 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
     }
     jac(m, n, xc, fjac, ldfjac);
     ++out.njev;
-    lmQrFactor(m, n, fjac, ldfjac, fscale, sc, r, n, ipvt, qtf, acnorm);
+    lmQrFactor(m, n, fjac, ldfjac, fscale, sc, dw.r, n, dw.ipvt, dw.qtf, dw.acnorm);
 
     if (out.njev == 1) {
-      for (int32_t k = 0; k < n; ++k) diag[k] = ctl.autoscale == 1 ? (acnorm[k] != 0.0 ? acnorm[k] : 1.0) : xscale[k];
-      xnorm = scalednorm(n, diag, xc);
+      for (int32_t k = 0; k < n; ++k) dw.diag[k] = ctl.autoscale == 1 ? (dw.acnorm[k] != 0.0 ? dw.acnorm[k] : 1.0) : xscale[k];
+      xnorm = scalednorm(n, dw.diag, xc);
       delta = ctl.delta > 0.0 ? ctl.delta : cauchylen(n);
       if (delta == 0.0) delta = xnorm != 0.0 ? factor * xnorm : factor;
       delta = std::min(delta, stepmx);
@@ -158,20 +160,20 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
     }
     if (ctl.autoscale == 1) {
       for (int32_t k = 0; k < n; ++k) {
-        diag[k] = std::max(diag[k], acnorm[k]);
-        xscale[k] = diag[k];
+        dw.diag[k] = std::max(dw.diag[k], dw.acnorm[k]);
+        xscale[k] = dw.diag[k];
       }
     }
 
     // Trial steps until one is accepted or a test ends the solve.
     bool accepted = false;
     while (!accepted && !ended) {
-      lmPar(n, r, n, ipvt, diag, qtf, delta, &par, step);
+      lmPar(n, dw.r, n, dw.ipvt, dw.diag, dw.qtf, delta, &par, dw.step);
       for (int32_t k = 0; k < n; ++k) {
-        step[k] = -step[k];
-        xt[k] = xc[k] + step[k];
+        dw.step[k] = -dw.step[k];
+        xt[k] = xc[k] + dw.step[k];
       }
-      const double pnorm = scalednorm(n, diag, step);
+      const double pnorm = scalednorm(n, dw.diag, dw.step);
       if (out.iter == 0) delta = std::min(delta, pnorm);
 
       fcn(m, n, xt, ft);
@@ -180,7 +182,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
       if (fnorm1 < fbest) {
         fbest = fnorm1;
         for (int32_t t = 0; t < m; ++t) fvec[t] = ft[t];
-        for (int32_t k = 0; k < n; ++k) xbest[k] = xt[k];
+        for (int32_t k = 0; k < n; ++k) dw.xbest[k] = xt[k];
       }
 
       // Actual and predicted relative reductions of the sum of squares and
@@ -189,10 +191,10 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
       if (0.1 * fnorm1 < fnorm) actred = 1.0 - (fnorm1 / fnorm) * (fnorm1 / fnorm);
       for (int32_t i = 0; i < n; ++i) {
         double sum = 0.0;
-        for (int32_t j = i; j < n; ++j) sum = sum + r[static_cast<int64_t>(j) * n + i] * step[ipvt[j]];
-        wa[i] = sum;
+        for (int32_t j = i; j < n; ++j) sum = sum + dw.r[static_cast<int64_t>(j) * n + i] * dw.step[dw.ipvt[j]];
+        dw.wa[i] = sum;
       }
-      const double temp1 = lmNorm(n, wa) / fnorm;
+      const double temp1 = lmNorm(n, dw.wa) / fnorm;
       const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
       const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
       const double dirder = -(temp1 * temp1 + temp2 * temp2);
@@ -216,7 +218,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
         std::swap(fc, ft);
         std::swap(sc, st);
         fnorm = fnorm1;
-        xnorm = scalednorm(n, diag, xc);
+        xnorm = scalednorm(n, dw.diag, xc);
         ++out.iter;
         nrun = pnorm >= 0.99 * stepmx ? nrun + 1 : 0;
       }
@@ -237,8 +239,8 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
         stop = LmStop::maxfcn;
       } else if (accepted && out.iter >= ctl.mxiter) {
         stop = LmStop::maxiter;
-      } else if ((std::fabs(actred) <= eps && prered <= eps && 0.5 * ratio <= 1.0) || delta <= eps * xnorm ||
-                 gnorm <= eps) {
+      } else if ((std::fabs(actred) <= macheps && prered <= macheps && 0.5 * ratio <= 1.0) || delta <= macheps * xnorm ||
+                 gnorm <= macheps) {
         stop = LmStop::noprogress;
       } else {
         ended = false;
@@ -246,7 +248,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
     }
   }
 
-  for (int32_t k = 0; k < n; ++k) x[k] = xbest[k];
+  for (int32_t k = 0; k < n; ++k) x[k] = dw.xbest[k];
   out.stop = stop;
   out.ssq = fbest * fbest;
   if (res != nullptr) *res = out;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/capacity.h"
 #include "pool/parallel_rows.h"
@@ -38,22 +40,33 @@ constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
 
+// The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
-// leading dimension, at panel + first[b] * (n + 1).
-double panel[static_cast<int64_t>(maxobs) * maxcol];
-double tau[maxblk][maxcol];
-double work[maxblk][lwork];
-double tfac[maxblk][nbmax * nbmax];
+// leading dimension, at panel + first[b] * (n + 1). Then each block's
+// reflectors and LAPACK workspace, and the small triangle's workspaces.
+struct QrWork {
+  double panel[static_cast<int64_t>(maxobs) * maxcol];
+  double tau[maxblk][maxcol];
+  double work[maxblk][lwork];
+  double tfac[maxblk][nbmax * nbmax];
+  double tau2[maxw];
+  int32_t jpvt[maxw];
+  double work2[lwork];
+  double bdiag[static_cast<int64_t>(maxw) * maxcol];
+  double work3[nbmax * maxcol];
+  double tsol[nbmax * nbmax];
+  double c1[maxw];
+};
+QrWork qw;
 
-// Small-triangle workspaces.
-double tau2[maxw];
-int32_t jpvt[maxw];
-double work2[lwork];
-double bdiag[static_cast<int64_t>(maxw) * maxcol];
-double work3[nbmax * maxcol];
-double tsol[nbmax * nbmax];
-double c1[maxw];
+// A LAPACK routine that reports a bad argument (info < 0) or a failure was
+// called wrongly: a programming fault, which aborts with the routine's name.
+void checkInfo(const char* routine, int32_t info) {
+  if (info == 0) return;
+  std::fprintf(stderr, "tarno: least-squares factorisation: %s returned info = %d\n", routine, int(info));
+  std::abort();
+}
 
 // OpenBLAS keeps to one thread inside each call: the parallelism is ours,
 // over the fixed blocks, so that no sum depends on the thread count.
@@ -80,6 +93,7 @@ void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, 
     double* bp = b + static_cast<int64_t>(i0) * ldb;
     int32_t info = 0;
     dtpqrt2_(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
+    checkInfo("dtpqrt2", info);
     const int32_t c0 = i0 + ib;
     if (c0 >= nc) continue;
     const int32_t ncols = nc - c0;
@@ -98,7 +112,7 @@ struct Job {
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
-double* blockpanel(const Job& job, int32_t b) { return panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
+double* blockpanel(const Job& job, int32_t b) { return qw.panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
 
 // Copies block b of [J_s f] into its panel and reduces it to a triangle (or
 // trapezoid when the block has fewer rows than columns); the Householder
@@ -118,7 +132,8 @@ void leaf(int32_t b, void* ctx) {
   double* dst = p + static_cast<int64_t>(n) * mb;
   for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
   int32_t info = 0;
-  dgeqrf_(&mb, &nc, p, &mb, tau[b], work[b], &lwork, &info);
+  dgeqrf_(&mb, &nc, p, &mb, qw.tau[b], qw.work[b], &lwork, &info);
+  checkInfo("dgeqrf", info);
   for (int32_t k = 0; k < nc; ++k) {
     for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
   }
@@ -131,7 +146,7 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), tfac[b], work[b]);
+  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), qw.tfac[b], qw.work[b]);
 }
 
 }  // namespace
@@ -173,13 +188,15 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   for (int32_t i = 0; i < n; ++i) qtf[i] = i < tr ? tf[i] : 0.0;
 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
-  for (int32_t k = 0; k < n; ++k) jpvt[k] = 0;
+  for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
   int32_t info = 0;
-  dgeqp3_(&n, &n, r, &ldr, jpvt, tau2, work2, &lwork, &info);
+  dgeqp3_(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
+  checkInfo("dgeqp3", info);
   const int32_t one = 1;
-  dormqr_("L", "T", &n, &one, &n, r, &ldr, tau2, qtf, &n, work2, &lwork, &info, 1, 1);
+  dormqr_("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
+  checkInfo("dormqr", info);
   for (int32_t k = 0; k < n; ++k) {
-    ipvt[k] = jpvt[k] - 1;  // LAPACK numbers columns from 1
+    ipvt[k] = qw.jpvt[k] - 1;  // LAPACK numbers columns from 1
     double* rk = r + static_cast<int64_t>(k) * ldr;
     for (int32_t i = k + 1; i < n; ++i) rk[i] = 0.0;
   }
@@ -191,7 +208,7 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
   const double root = std::sqrt(par);
   for (int32_t k = 0; k <= n; ++k) {
     double* sk = s + static_cast<int64_t>(k) * lds;
-    double* bk = bdiag + static_cast<int64_t>(k) * n;
+    double* bk = qw.bdiag + static_cast<int64_t>(k) * n;
     if (k < n) {
       const double* rk = r + static_cast<int64_t>(k) * ldr;
       for (int32_t i = 0; i < n; ++i) sk[i] = i <= k ? rk[i] : 0.0;
@@ -201,9 +218,9 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  TPQRT(n, n, n + 1, n, s, lds, bdiag, n, tsol, work3);
-  triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, c1);
-  for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = c1[k];
+  TPQRT(n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
+  triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, qw.c1);
+  for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = qw.c1[k];
 }
 
 void triSolve(int32_t n, const double* t, int32_t ldt, const double* b, double* z) {

@@ -13,9 +13,13 @@ namespace tarno {
 
 namespace {
 
-double wa1[maxw];
-double wa2[maxw];
-double strial[static_cast<int64_t>(maxw) * (maxw + 1)];  // triangle of the last trial, leading dimension n
+// The trial solves' storage at the capacities: 1.6 MB.
+struct StepWork {
+  double wa1[maxw];
+  double wa2[maxw];
+  double strial[static_cast<int64_t>(maxw) * (maxw + 1)];  // triangle of the last trial, leading dimension n
+};
+StepWork sw;
 
 }  // namespace
 
@@ -43,10 +47,10 @@ int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   // Gauss-Newton direction; a zero pivot truncates it.
   bool fullrank = true;
   for (int32_t j = 0; j < n; ++j) fullrank = fullrank && rr(j, j) != 0.0;
-  triSolve(n, r, ldr, qtf, wa1);
-  for (int32_t j = 0; j < n; ++j) x[ipvt[j]] = wa1[j];
-  for (int32_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-  double dxnorm = lmNorm(n, wa2);
+  triSolve(n, r, ldr, qtf, sw.wa1);
+  for (int32_t j = 0; j < n; ++j) x[ipvt[j]] = sw.wa1[j];
+  for (int32_t j = 0; j < n; ++j) sw.wa2[j] = diag[j] * x[j];
+  double dxnorm = lmNorm(n, sw.wa2);
   double fp = dxnorm - delta;
   if (fp <= 0.1 * delta) {
     *par = 0.0;
@@ -58,14 +62,14 @@ int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   if (fullrank) {
     for (int32_t j = 0; j < n; ++j) {
       const int32_t l = ipvt[j];
-      wa1[j] = diag[l] * (wa2[l] / dxnorm);
+      sw.wa1[j] = diag[l] * (sw.wa2[l] / dxnorm);
     }
     for (int32_t j = 0; j < n; ++j) {
       double sum = 0.0;
-      for (int32_t i = 0; i < j; ++i) sum = sum + rr(i, j) * wa1[i];
-      wa1[j] = (wa1[j] - sum) / rr(j, j);
+      for (int32_t i = 0; i < j; ++i) sum = sum + rr(i, j) * sw.wa1[i];
+      sw.wa1[j] = (sw.wa1[j] - sum) / rr(j, j);
     }
-    const double temp = lmNorm(n, wa1);
+    const double temp = lmNorm(n, sw.wa1);
     parl = ((fp / delta) / temp) / temp;
   }
 
@@ -73,9 +77,9 @@ int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   for (int32_t j = 0; j < n; ++j) {
     double sum = 0.0;
     for (int32_t i = 0; i <= j; ++i) sum = sum + rr(i, j) * qtf[i];
-    wa1[j] = sum / diag[ipvt[j]];
+    sw.wa1[j] = sum / diag[ipvt[j]];
   }
-  const double gnorm = lmNorm(n, wa1);
+  const double gnorm = lmNorm(n, sw.wa1);
   double paru = gnorm / delta;
   if (paru == 0.0) paru = dwarf / std::min(delta, 0.1);
 
@@ -86,9 +90,9 @@ int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
   for (;;) {
     ++iter;
     if (p == 0.0) p = std::max(dwarf, 0.001 * paru);
-    lmSolve(n, r, ldr, ipvt, diag, qtf, p, x, strial, n);
-    for (int32_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-    dxnorm = lmNorm(n, wa2);
+    lmSolve(n, r, ldr, ipvt, diag, qtf, p, x, sw.strial, n);
+    for (int32_t j = 0; j < n; ++j) sw.wa2[j] = diag[j] * x[j];
+    dxnorm = lmNorm(n, sw.wa2);
     const double fpold = fp;
     fp = dxnorm - delta;
     if (std::fabs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= fpold && fpold < 0.0) || iter == 10) break;
@@ -96,15 +100,15 @@ int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, cons
     // Newton correction: solve S^T y = D^2 x / |D x| in pivoted order.
     for (int32_t j = 0; j < n; ++j) {
       const int32_t l = ipvt[j];
-      wa1[j] = diag[l] * (wa2[l] / dxnorm);
+      sw.wa1[j] = diag[l] * (sw.wa2[l] / dxnorm);
     }
     for (int32_t j = 0; j < n; ++j) {
-      const double* sj = strial + static_cast<int64_t>(j) * n;
+      const double* sj = sw.strial + static_cast<int64_t>(j) * n;
       double sum = 0.0;
-      for (int32_t i = 0; i < j; ++i) sum = sum + sj[i] * wa1[i];
-      wa1[j] = sj[j] != 0.0 ? (wa1[j] - sum) / sj[j] : 0.0;
+      for (int32_t i = 0; i < j; ++i) sum = sum + sj[i] * sw.wa1[i];
+      sw.wa1[j] = sj[j] != 0.0 ? (sw.wa1[j] - sum) / sj[j] : 0.0;
     }
-    const double temp = lmNorm(n, wa1);
+    const double temp = lmNorm(n, sw.wa1);
     const double parc = ((fp / delta) / temp) / temp;
     if (fp > 0.0) parl = std::max(parl, p);
     if (fp < 0.0) paru = std::min(paru, p);

@@ -8,12 +8,6 @@
 
 namespace tarno {
 
-namespace {
-
-constexpr double eps = 2.220446049250313e-16;  // 2^-52
-
-}  // namespace
-
 // The layer never prints and never stops the run whatever the settings, so
 // the error-handling settings are accepted and have nothing to change.
 void ERSET(int32_t, int32_t, int32_t) {}
@@ -22,10 +16,10 @@ void ERSET(int32_t, int32_t, int32_t) {}
 // rpar: GRADTL, STEPTL, RFTOL, AFTOL, FALSTL, STEPMX, DELTA.
 void nlsDefaults(int32_t* ipar, double* rpar) {
   if (ipar[0] != 0) return;
-  const double eps13 = std::cbrt(eps);
+  const double eps13 = std::cbrt(macheps);
   const double eps23 = eps13 * eps13;
   ipar[0] = 1;
-  ipar[1] = static_cast<int32_t>(0.1 - std::log10(eps));
+  ipar[1] = static_cast<int32_t>(0.1 - std::log10(macheps));
   ipar[2] = 100;
   ipar[3] = 400;
   ipar[4] = 100;
@@ -33,8 +27,8 @@ void nlsDefaults(int32_t* ipar, double* rpar) {
   rpar[0] = eps13;
   rpar[1] = eps23;
   rpar[2] = std::fmax(eps23, 1.0e-20);
-  rpar[3] = std::fmax(eps * eps, 1.0e-40);
-  rpar[4] = 100.0 * eps;
+  rpar[3] = std::fmax(macheps * macheps, 1.0e-40);
+  rpar[4] = 100.0 * macheps;
   rpar[5] = -999.0;
   rpar[6] = -999.0;
 }
@@ -61,8 +55,8 @@ void nlsDefaults(int32_t* ipar, double* rpar) {
 //           five accepted steps of that length in a row end the solve.
 //   DELTA   first trust radius (default the scaled Cauchy step's length).
 // A limit of 0 or below takes 100 iterations, 400 residual and 400 Jacobian
-// evaluations; a negative tolerance takes eps^(2/3) for GRADTL and STEPTL,
-// max(eps^(2/3), 1e-20) for RFTOL, max(eps^2, 1e-40) for AFTOL, 100 eps for FALSTL.
+// evaluations; a negative tolerance takes macheps^(2/3) for GRADTL and STEPTL,
+// max(macheps^(2/3), 1e-20) for RFTOL, max(macheps^2, 1e-40) for AFTOL, 100 macheps for FALSTL.
 // Fewer residuals than unknowns, no residual, or a problem larger than the
 // workspaces is refused without an evaluation: x is the start.
 void DUNLSJ(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,

@@ -6,6 +6,10 @@
 
 namespace tarno {
 
+// The spacing of doubles at 1, 2^-52: the machine precision of every default
+// tolerance of the layer.
+constexpr double macheps = 2.220446049250313e-16;
+
 using NlsFcn = void (*)(int32_t m, int32_t n, const double* x, double* f);
 using NlsJac = void (*)(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac);
 

@@ -34,8 +34,6 @@ void setSeed(int32_t iseed) {
   }
 }
 
-int32_t generatorState() { return rnstate; }
-
 // Schrage: 16807 x = 16807 (x mod q) - r (x div q) modulo 2^31 - 1, where both
 // products stay below 2^31.
 double uniformDeviate() {

@@ -11,9 +11,6 @@ namespace tarno {
 // was never seeded takes a clock value at its first draw.
 void setSeed(int32_t iseed);
 
-// The generator's state (the last value drawn, or the seed).
-int32_t generatorState();
-
 // The next uniform deviate, strictly between 0 and 1: the state is advanced by
 // x <- 16807 x mod (2^31 - 1), and x / (2^31 - 1) is returned.
 double uniformDeviate();

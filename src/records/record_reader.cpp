@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,7 +93,9 @@ bool RecordReader::nextLine() {
 }
 
 void RecordReader::tooLong() const {
-  inputError(name_, lineno_ + 1, line_, linecap, "starts a line longer than 1048576 characters");
+  char what[64];
+  std::snprintf(what, sizeof what, "starts a line longer than %zu characters", linecap);
+  inputError(name_, lineno_ + 1, line_, linecap, what);
 }
 
 ReadStatus RecordReader::readText(char* var, int32_t len) {

@@ -23,10 +23,6 @@ constexpr int freeintw = 12;  // free-layout 4-byte integer: I12
   std::abort();
 }
 
-// Standard output is line-buffered from start-up on, so that the console's
-// progress lines appear as they are written.
-const bool consoleLineBuffered = std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) == 0;
-
 }  // namespace
 
 RecordWriter::RecordWriter() = default;
@@ -37,8 +33,10 @@ RecordWriter::~RecordWriter() {
   if (owned_ && f_) std::fclose(f_);
 }
 
+// Standard output is made line-buffered before the first console record, so
+// that the console's progress lines appear as they are written.
 RecordWriter& RecordWriter::console() {
-  static RecordWriter w(stdout);
+  static RecordWriter w((std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ), stdout));
   return w;
 }
 
@@ -178,10 +176,7 @@ void RecordWriter::write(const Layout& layout, const Item* items, int32_t n) {
 // a new line when the rest of the line cannot hold it. It never spends the
 // record's leading blank; its own leading blanks separate it.
 char* RecordWriter::freeField(int w) {
-  if (col_ + w > freeline) {
-    endRecord();
-    pending_ = true;
-  }
+  if (col_ + w > freeline) endRecord();
   pending_ = false;
   return field(w);
 }

@@ -11,10 +11,14 @@ namespace {
 
 constexpr double scale = 4.656612875245797e-10;
 
+// The state a uniform deviate was drawn from: the deviate is state * scale.
+int64_t stateOf(double u) { return std::llround(u / scale); }
+
 TEST(UniformGenerator, StateAfterTenThousandDrawsFromSeedOne) {
   setSeed(1);
-  for (int32_t k = 0; k < 10000; ++k) uniformDeviate();
-  EXPECT_EQ(generatorState(), 1043618065);
+  double u = 0.0;
+  for (int32_t k = 0; k < 10000; ++k) u = uniformDeviate();
+  EXPECT_EQ(stateOf(u), 1043618065);
 }
 
 TEST(UniformGenerator, FirstDrawsFromSeedOne) {
@@ -29,7 +33,7 @@ TEST(UniformGenerator, TopOfTheRangeDoesNotOverflow) {
   // 16807 * (2^31 - 2) = -16807 mod (2^31 - 1).
   setSeed(2147483646);
   const double u = uniformDeviate();
-  EXPECT_EQ(generatorState(), 2147483647 - 16807);
+  EXPECT_EQ(stateOf(u), 2147483647 - 16807);
   EXPECT_GT(u, 0.0);
   EXPECT_LT(u, 1.0);
 }
@@ -40,16 +44,20 @@ TEST(UniformGenerator, SeedsOutsideTheRangeLeaveTheState) {
     SCOPED_TRACE(s);
     setSeed(12345);
     uniformDeviate();
-    const int32_t before = generatorState();
+    const double next = uniformDeviate();
+    setSeed(12345);
+    uniformDeviate();
     setSeed(s);
-    EXPECT_EQ(generatorState(), before);
+    EXPECT_EQ(uniformDeviate(), next);
   }
 }
 
 TEST(UniformGenerator, SeedZeroTakesAStateInRange) {
+  // A state of 1..2^31 - 2 draws a state of the same range.
   setSeed(0);
-  EXPECT_GE(generatorState(), 1);
-  EXPECT_LE(generatorState(), 2147483646);
+  const int64_t drawn = stateOf(uniformDeviate());
+  EXPECT_GE(drawn, 1);
+  EXPECT_LE(drawn, 2147483646);
 }
 
 // Phi(x) in long double, for the reference values below.

@@ -65,7 +65,7 @@ TEST(RunFault, KilledDuringALaterNetworkLeavesEveryFinishedBlockWhole) {
   ScratchDir whole;
   prepare(whole, s);
   const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
-  ASSERT_EQ(done.status, 0);
+  ASSERT_EQ(done.status, exitOk);
   const std::string full = whole.get("report.out");
   for (int h = 1; h <= 4; ++h) ASSERT_EQ(countOf(full, "\n\n" + summaryHead(h)), 1) << h;
 
@@ -155,7 +155,7 @@ TEST(RunFault, ReportThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   const ControlSpec s = faultSpec(1, 2);
   ScratchDir whole;
   prepare(whole, s);
-  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, 0);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
   const std::string full = whole.get("report.out");
   const size_t block2 = full.find("\n\n" + summaryHead(2));
   ASSERT_NE(block2, std::string::npos);

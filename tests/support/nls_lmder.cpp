@@ -6,12 +6,11 @@
 #include <cminpack.h>
 
 #include "core/capacity.h"
+#include "numlib/lm_driver.h"
 
 namespace tarno {
 
 namespace {
-
-constexpr double eps = 2.220446049250313e-16;  // 2^-52
 
 // lmder's initial step bound: factor times the scaled length of the start
 // (the factor itself when the start is 0). Measured on networks fitted from
@@ -72,14 +71,7 @@ int callback(void*, int m, int n, const double* x, double* fvec, double* fjac, i
 
 }  // namespace
 
-// fcn, jac: the residual and Jacobian routines; m residuals, n unknowns;
-// xguess: the start; xscale: variable scaling (lmder's diag, in-out);
-// fscale: residual scaling, a weight on each residual; ipar, rpar: the
-// settings of nlsDefaults, filled here when ipar[0] is 0; x: the best point
-// reached; fvec: the weighted residuals at x; fjac, ldfjac: lmder's Jacobian
-// storage, on return lmder's factored form.
-//
-// How each setting reaches lmder:
+// How each setting reaches lmder (the settings as lmControl decodes them):
 //   FDIGIT  no counterpart: the residuals are taken as exact to machine precision.
 //   MXITER  counted here: a Jacobian request after MXITER accepted steps ends the solve.
 //   MAXFCN  lmder's maxfev, evaluations counting the start's (lmder makes at least one trial).
@@ -92,11 +84,6 @@ int callback(void*, int m, int n, const double* x, double* fvec, double* fjac, i
 //   AFTOL   tested here: half the sum of squares at an accepted point at most AFTOL ends the solve.
 //   FALSTL  no counterpart: lmder's own stalling tests at machine precision stand for it.
 //   STEPMX, DELTA  lmder's initial step bound, factor times the scaled start's length.
-// A limit of 0 or below takes 100 iterations, 400 residual and 400 Jacobian
-// evaluations; a negative tolerance takes eps^(2/3) for GRADTL and STEPTL,
-// max(eps^(2/3), 1e-20) for RFTOL, max(eps^2, 1e-40) for AFTOL.
-// Fewer residuals than unknowns, no residual, or a problem larger than the
-// workspaces is refused without an evaluation: x is the start.
 void lmderSolve(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
             double* xscale, const double* fscale, int32_t* ipar, double* rpar,
             double* x, double* fvec, double* fjac, int32_t ldfjac) {
@@ -104,20 +91,13 @@ void lmderSolve(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xgue
   for (int32_t k = 0; k < n; ++k) x[k] = xguess[k];
   if (m < 1 || m < n || n < 1 || m > maxobs || n > maxw || ldfjac < m) return;
 
-  const double eps23 = std::cbrt(eps) * std::cbrt(eps);
-  const int32_t mxiter = ipar[2] > 0 ? ipar[2] : 100;
-  const int32_t maxfcn = ipar[3] > 0 ? ipar[3] : 400;
-  const int32_t maxjac = ipar[4] > 0 ? ipar[4] : 400;
-  const int mode = ipar[5] == 1 ? 1 : 2;
-  const double gradtl = rpar[0] >= 0.0 ? rpar[0] : eps23;
-  const double steptl = rpar[1] >= 0.0 ? rpar[1] : eps23;
-  const double rftol = rpar[2] >= 0.0 ? rpar[2] : std::fmax(eps23, 1.0e-20);
-  const double aftol = rpar[3] >= 0.0 ? rpar[3] : std::fmax(eps * eps, 1.0e-40);
-
-  solve = Solve{fcn, jac, fscale, mxiter, maxjac, aftol, 0};
+  LmControl ctl;
+  lmControl(ipar, rpar, &ctl);
+  solve = Solve{fcn, jac, fscale, ctl.mxiter, ctl.maxjac, ctl.aftol, 0};
   int nfev = 0;
   int njev = 0;
-  lmder(callback, nullptr, m, n, x, fvec, fjac, ldfjac, rftol, steptl, gradtl, maxfcn, xscale, mode,
+  lmder(callback, nullptr, m, n, x, fvec, fjac, ldfjac, ctl.rftol, ctl.steptl, ctl.gradtl, ctl.maxfcn, xscale,
+        ctl.autoscale == 1 ? 1 : 2,
         stepfactor, 0, &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
 }
 
