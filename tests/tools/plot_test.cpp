@@ -68,14 +68,24 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
 }
 
 // A report written by hand: six header lines with the title on the sixth, the
-// baseline record (SIC -2), and a summary record per network with its SIC as
-// the G14.6 text given, after the layouts (A26,1X,3(2X,G14.6)) and
-// (2X,"Hiddens",I3,": ",6X,"MSE = ",G14.6,6X,"SIC = ",G14.6).
-std::string handReport(const std::vector<std::string>& sics) {
+// baseline record and a summary record per network, each with its SIC as the
+// G14.6 text given, after the layouts (A26,1X,3(2X,G14.6)) and
+// (2X,"Hiddens",I3,": ",6X,"MSE = ",G14.6,6X,"SIC = ",G14.6); with exponents,
+// each network followed by an exponent block of one exponent.
+std::string handReport(const std::string& baselineSic, const std::vector<std::string>& sics,
+                       bool exponents = false) {
   std::string text = "\n\n\n\n\n       Made by hand\n\n"
-                     "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n\n\n";
+                     "     Y Mean, MSE, and SIC:     0.500000        0.100000      " + baselineSic + "\n\n\n";
   for (size_t h = 1; h <= sics.size(); ++h) {
-    text += "  Hiddens  " + std::to_string(h) + ":       MSE =   0.400000E-01      SIC = " + sics[h - 1] + "\n\n";
+    text += "  Hiddens  " + std::to_string(h) + ":       MSE =   0.400000E-01      SIC = " + sics[h - 1] + "\n";
+    if (exponents) {
+      text += "     Lyapunov Exponents:\n"
+              "        lambda( 1) =                     0.4190000\n"
+              "           HAC Std Error (Newey/West)                0.0500000\n"
+              "           HAC Std Error (Parzen)                    0.0600000\n"
+              "           HAC Std Error (Quad. Spect.)              0.0700000\n";
+    }
+    text += "\n";
   }
   return text;
 }
@@ -89,23 +99,26 @@ std::string printed(const std::string& out, const std::string& key) {
 }
 
 TEST(Plot, SicChoiceOfTheReport) {
+  const std::string minus2 = "  -2.00000    ", nan = "           NaN";
   struct Case {
     const char* name;
+    std::string baselineSic;
     std::vector<std::string> sics;
     std::string choice;
   };
   const Case cases[] = {
-      {"smallest in the middle", {"  -3.00000    ", "  -4.50000    ", "  -4.00000    "}, "choice 2"},
-      {"a tie keeps the smaller network", {"  -3.00000    ", "  -4.50000    ", "  -4.50000    "}, "choice 2"},
-      {"three-digit exponent form", {"  -3.00000    ", "  0.100000-119", " -0.100000+101"}, "choice 3"},
-      {"NaN and asterisks take no part", {"           NaN", "  -1.00000    ", "**************"}, "choice 2"},
-      {"the baseline's lower SIC does not count", {"   5.00000    ", "   4.00000    "}, "choice 2"},
-      {"no SIC to read", {"           NaN"}, "choice NA"},
+      {"smallest in the middle", minus2, {"  -3.00000    ", "  -4.50000    ", "  -4.00000    "}, "choice 2"},
+      {"a tie keeps the smaller network", minus2, {"  -3.00000    ", "  -4.50000    ", "  -4.50000    "}, "choice 2"},
+      {"three-digit exponent form", minus2, {"  -3.00000    ", "  0.100000-119", " -0.100000+101"}, "choice 3"},
+      {"NaN and asterisks take no part", nan, {nan, "   1.00000    ", "**************"}, "choice 2"},
+      {"the baseline below every network", minus2, {"   5.00000    ", "   4.00000    "}, "choice 0"},
+      {"a tie with the baseline keeps the baseline", minus2, {minus2, "   4.00000    "}, "choice 0"},
+      {"no SIC to read", nan, {nan}, "choice NA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.put("r.out", handReport(c.sics));
+    dir.put("r.out", handReport(c.baselineSic, c.sics));
     const ProcessRun r = runProcess(dir, plot, {"r.out", "--print"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(printed(r.out, "choice"), c.choice) << r.out;
@@ -125,12 +138,15 @@ TEST(Plot, FittedPictureDefaultsToTheSicChoice) {
       {"the choice is the last block", {"  -4.00000    ", "  -5.00000    "}, {}, "fitted 2 1 1.5 1.49 0.01"},
       {"--hiddens overrides the choice", {"  -5.00000    ", "  -4.00000    "}, {"--hiddens", "2"},
        "fitted 2 1 1.5 1.49 0.01"},
-      {"no SIC to choose by: the last block", {"           NaN", "           NaN"}, {}, "fitted 2 1 1.5 1.49 0.01"},
+      {"the baseline is the choice: the network of smallest SIC", {"   3.00000    ", "   4.00000    "}, {},
+       "fitted 1 1 1.5 1.23457 0.265432"},
+      {"no network's SIC to choose by: the last block", {"           NaN", "           NaN"}, {},
+       "fitted 2 1 1.5 1.49 0.01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.put("r.out", handReport(c.sics));
+    dir.put("r.out", handReport("  -2.00000    ", c.sics));
     std::vector<std::string> args = {"r.out", "--fitted", fixtures + "/fixture.fit", "--print"};
     args.insert(args.end(), c.more.begin(), c.more.end());
     const ProcessRun r = runProcess(dir, plot, args);
@@ -168,7 +184,7 @@ TEST(Plot, RefusalsNameTheProblem) {
   ScratchDir dir;
   dir.put("base.out", "\n\n\n\n\n       Only a baseline\n\n"
                       "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n");
-  dir.put("three.out", handReport({"  -3.00000    ", "  -4.00000    ", "  -5.00000    "}));
+  dir.put("three.out", handReport("  -2.00000    ", {"  -3.00000    ", "  -4.00000    ", "  -5.00000    "}));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -282,20 +298,23 @@ TEST(Plot, AnotherNetworkAddsItsFittedPictureAndSkipsTheRest) {
             4);
 }
 
-TEST(Plot, PicturesSayWhenTheBaselineWinsOrNoSicCanBeRead) {
-  // Their texts hold quotes ("the baseline's SIC", "no network's SIC") inside
-  // gnuplot's quoted strings; the fitted picture of fixture.fit's last block.
+TEST(Plot, PicturesWhenTheBaselineIsTheChoiceOrNoSicCanBeRead) {
+  // The baseline's mark stands at 0, left of the exponents' axis; without a
+  // choice the pictures say so. The fitted picture: fixture.fit's block of 2
+  // hidden units, the network of smallest SIC, or the last block.
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  const std::vector<std::string> baselines = {"  -2.00000    ", "           NaN"};
   const std::vector<std::vector<std::string>> reports = {{"   5.00000    ", "   4.00000    "},
                                                          {"           NaN", "           NaN"}};
-  for (const std::vector<std::string>& sics : reports) {
-    SCOPED_TRACE(sics[0]);
+  for (size_t k = 0; k < reports.size(); ++k) {
+    SCOPED_TRACE(baselines[k]);
     ScratchDir dir;
-    dir.put("r.out", handReport(sics));
+    dir.put("r.out", handReport(baselines[k], reports[k], true));
     const ProcessRun r = runProcess(dir, plot, {"r.out", "--fitted", fixtures + "/fixture.fit"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(isPng(dir.get("r-criteria.png")));
     EXPECT_TRUE(isPng(dir.get("r-fitted-h2.png")));
+    EXPECT_TRUE(isPng(dir.get("r-exponents.png")));
   }
 }
 
