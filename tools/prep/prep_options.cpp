@@ -126,7 +126,8 @@ std::string toleranceOption(const char* text) {
 // optTitle on sets a control-file value.
 enum OptionId {
   optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optStandardise, optControl,
-  optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale, optSeed, optTries, optMaxit, optTol
+  optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
+  optSeed, optTries, optMaxit, optTol
 };
 
 }  // namespace
