@@ -80,8 +80,10 @@ TEST(PrepSample, Refusals) {
   const Case cases[] = {
       {"below the lags", 10, {"--lags", "3", "--common-sample", "2"},
        "--common-sample 2 is below --lags 3: the data file cannot start before its first 3 lags exist"},
-      {"above twenty", 30, {"--lags", "1", "--common-sample", "21"}, "option --common-sample: 21 is out of range 1..20"},
-      {"not a number", 10, {"--lags", "1", "--common-sample", "two"}, "option --common-sample: \"two\" is not an integer"},
+      {"above twenty", 30, {"--lags", "1", "--common-sample", "21"},
+       "option --common-sample: 21 is out of range 1..20"},
+      {"not a number", 10, {"--lags", "1", "--common-sample", "two"},
+       "option --common-sample: \"two\" is not an integer"},
       {"no observation left", 6, {"--lags", "2", "--last", "5", "--common-sample", "5"},
        "too few values: s.txt gives 5 value(s); with --common-sample 5 the first 5 only feed lags, so at least 6 are "
        "needed"},
@@ -121,8 +123,9 @@ TEST(PrepSample, TarnoReadsTheSameTargetsWhateverTheLags) {
   std::string baselines[2];
   for (int k = 0; k < 2; ++k) {
     const std::string lags = k == 0 ? "1" : "3";
-    const ProcessRun p = runProcess(dir, prep, {"--lags", lags, "--common-sample", "3", "--control", "r" + lags + ".ctl",
-                                          "--hmin", "1", "--hmax", "0", "s.txt", "r" + lags + ".dat"});
+    const ProcessRun p = runProcess(dir, prep, {"--lags", lags, "--common-sample", "3", "--control",
+                                                "r" + lags + ".ctl", "--hmin", "1", "--hmax", "0", "s.txt",
+                                                "r" + lags + ".dat"});
     ASSERT_EQ(p.status, 0) << p.err;
     const ProcessRun t = runProcess(dir, tarno, {"r" + lags + ".ctl"});
     ASSERT_EQ(t.status, 0) << t.out;

@@ -1,5 +1,5 @@
 // tarno-prep: makes a tarno data file with lagged inputs from a plain series
-// and, on request, a complete control file whose counts match it.
+// (transformed on request) and, with --control, a control file to match.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -195,7 +195,8 @@ int run(int argc, char** argv) {
   if (!writeNewFile(o.dataPath, laggedDataText(x, firstTarget, o.nlag, series.offset), message)) {
     fail(exitFileError, message);
   }
-  const std::string sample = o.commonSample > 0 ? ", as with " + std::to_string(lead) + " lags" : "";
+  const std::string sample =
+      transformEcho(o) + (o.commonSample > 0 ? ", as with " + std::to_string(lead) + " lags" : "");
   std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s%s\n",
               o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, firstTarget + 1 + series.offset,
               x.size() + series.offset, o.seriesPath.c_str(), sample.c_str());

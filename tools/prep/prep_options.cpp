@@ -125,8 +125,9 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optStandardise, optControl, optTitle, optReport, optParameters, optFitted,
-  optDerivatives, optHmin, optHmax, optExponents, optScale, optSeed, optTries, optMaxit, optTol
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optStandardise, optControl,
+  optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
+  optSeed, optTries, optMaxit, optTol
 };
 
 }  // namespace

@@ -38,10 +38,14 @@ PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read) {
   for (size_t k = 0; k < p.x.size(); ++k) {
     const double v = p.x[k];
     if (o.log) {
-      if (!(v > 0.0)) refuseValue(o, p.lines[k], "--log of " + shortestText(v) + ": only a positive value has a logarithm");
+      if (!(v > 0.0)) {
+        refuseValue(o, p.lines[k], "--log of " + shortestText(v) + ": only a positive value has a logarithm");
+      }
       p.x[k] = std::log(v);
     } else if (o.sqrt) {
-      if (v < 0.0) refuseValue(o, p.lines[k], "--sqrt of " + shortestText(v) + ": a negative value has no square root");
+      if (v < 0.0) {
+        refuseValue(o, p.lines[k], "--sqrt of " + shortestText(v) + ": a negative value has no square root");
+      }
       p.x[k] = std::sqrt(v);
     }
   }
