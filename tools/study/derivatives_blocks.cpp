@@ -38,7 +38,8 @@ int32_t fieldInt(const ScannedField& f) {
 bool readDerivatives(const std::string& path, int32_t nlag, int32_t ntobs, int32_t h, double* deriv,
                      std::string& why) {
   constexpr int32_t linelen = 200;
-  char line[linelen];
+  char line[linelen + 1];
+  line[linelen] = '\0';  // the text read is blank-padded, not terminated
   RecordReader in;
   in.open(path.c_str(), static_cast<int32_t>(path.size()));
   int32_t t = 0;
