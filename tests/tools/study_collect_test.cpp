@@ -185,6 +185,7 @@ TEST(StudyCollect, BestOfSeedsRowsAndTheSicChoiceFollowTheCollectedRuns) {
     EXPECT_EQ(g.at("sic"), b.at("sic"));
     EXPECT_EQ(g.at("lambda_max"), b.at("lambda_max"));
     EXPECT_EQ(g.at("t_nw"), b.at("t_nw"));
+    for (const char* c : {"lambda_1", "se_nw_1", "se_pz_1", "se_qs_1", "lambda_2", "se_qs_2"}) EXPECT_EQ(g.at(c), b.at(c)) << c;
     int near = 0;
     for (const auto& row : tidy) {
       if (row.at("lags") + "/" + row.at("h") == key && std::stod(row.at("mse")) <= std::stod(b.at("mse")) * 1.01) ++near;

@@ -151,16 +151,22 @@ std::vector<std::string> csvRow(const ManifestRun& run, const summary::ReportTab
   return f;
 }
 
-std::vector<std::string> summaryHeader() {
-  return {"series", "lags", "h", "seeds", "best_seed", "best_run", "mse", "sic", "lambda_max", "se_nw", "t_nw",
-          "p_neg_nw", "p_pos_nw", "verdict", "near", "lambda_max_near_low", "lambda_max_near_high", "sic_choice"};
+std::vector<std::string> summaryHeader(int32_t nexpcols) {
+  std::vector<std::string> h = {"series", "lags", "h", "seeds", "best_seed", "best_run", "mse", "sic", "lambda_max",
+                                "se_nw", "t_nw", "p_neg_nw", "p_pos_nw", "verdict", "near", "lambda_max_near_low",
+                                "lambda_max_near_high", "sic_choice"};
+  for (int32_t i = 1; i <= nexpcols; ++i) {
+    const std::string n = std::to_string(i);
+    for (const char* c : {"lambda_", "se_nw_", "se_pz_", "se_qs_"}) h.push_back(c + n);
+  }
+  return h;
 }
 
-// The summary row of group g: its best seed's fit, the seeds near it, and
-// whether it is its series' SIC choice.
+// The summary row of group g: its best seed's fit, the seeds near it,
+// whether it is its series' SIC choice, and the best fit's exponents.
 std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                                     const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
-                                    int32_t g) {
+                                    int32_t g, int32_t nexpcols) {
   const SeedGroup& s = groups[size_t(g)];
   bool chosen = false;
   for (const SeriesChoice& c : choices) chosen = chosen || c.group == g;
@@ -181,6 +187,12 @@ std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const 
   f.push_back(csvReal(s.lmaxLow));
   f.push_back(csvReal(s.lmaxHigh));
   f.push_back(chosen ? "1" : "0");
+  for (int32_t i = 0; i < nexpcols; ++i) {
+    const bool has = s.best >= 0 && i < fits[size_t(s.best)].nexp;
+    const summary::Exponent* e = has ? &fits[size_t(s.best)].exps[size_t(i)] : nullptr;
+    f.push_back(has ? csvReal(e->lambda) : "NA");
+    for (int32_t k = 0; k < 3; ++k) f.push_back(has ? csvReal(e->se[k]) : "NA");
+  }
   return f;
 }
 
@@ -275,6 +287,7 @@ int run(int argc, char** argv) {
       fit.mse = m.mse;
       fit.sic = m.sic;
       fit.nexp = m.nexp;
+      fit.exps.assign(m.exps, m.exps + m.nexp);
       fit.test = summary::testRow(m);
       fit.seNW = fit.test.imax > 0 ? m.exps[fit.test.imax - 1].se[summary::kernelNW] : std::nan("");
       for (const summary::Warning& w : warnings) {
@@ -289,8 +302,10 @@ int run(int argc, char** argv) {
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
   const std::vector<SeriesChoice> choices = chooseBySic(runs, finished, fits, groups);
   if (seedCsv.open()) {
-    seedCsv.line(summaryHeader());
-    for (size_t g = 0; g < groups.size(); ++g) seedCsv.line(summaryRow(runs, fits, groups, choices, int32_t(g)));
+    seedCsv.line(summaryHeader(nexpcols));
+    for (size_t g = 0; g < groups.size(); ++g) {
+      seedCsv.line(summaryRow(runs, fits, groups, choices, int32_t(g), nexpcols));
+    }
     seedCsv.close();
   }
   printSeedTables(stdout, runs, fits, groups, choices);

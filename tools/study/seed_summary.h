@@ -19,6 +19,7 @@ struct FitRecord {
   double mse = 0.0;       // as the report prints them; NaN when not a number
   double sic = 0.0;
   int32_t nexp = 0;       // exponents of its block (0: none)
+  std::vector<summary::Exponent> exps;  // those exponents with their errors, in printed order
   summary::RowTest test;  // the test of its largest exponent
   double seNW = 0.0;      // the Newey/West error of the largest exponent; NaN when none
   std::vector<std::string> warnings;  // what tarno-summary warns about this model
