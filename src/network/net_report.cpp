@@ -77,6 +77,11 @@ void NETRPT() {
     }
   }
   const double sic = SICVAL(mse, nw, ntobs);
+  // The optional files hold the network's records whole before its summary
+  // line appears anywhere.
+  parf.flush();
+  fitf.flush();
+  derf.flush();
 
   // Printed values are the 4-byte roundings of MSE and SIC.
   const double mse4 = static_cast<float>(mse);
