@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace tarno::harness {
 
@@ -54,63 +58,107 @@ bool ScratchDir::has(const std::string& name) const {
          std::filesystem::file_type::not_found;
 }
 
-ProgramRun runTarno(const ScratchDir& dir, const std::vector<std::string>& args) {
+RunningTarno::RunningTarno(const ScratchDir& dir, const std::vector<std::string>& args, const StartOptions& options) {
   // Everything the child needs is prepared before the fork: after it the
-  // child only changes folder, rewires its standard streams and executes.
+  // child only changes folder, rewires its standard streams, sets its limit
+  // and executes.
   std::vector<char*> argv;
   std::string name = "tarno";
   argv.push_back(name.data());
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envcopies = options.env;
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  for (std::string& e : envcopies) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const char* folder = dir.path().c_str();
+  auto isClosed = [&](int fd) {
+    for (int c : options.closed)
+      if (c == fd) return true;
+    return false;
+  };
+  const bool closeIn = isClosed(0), closeOut = isClosed(1), closeErr = isClosed(2);
+  const long long limit = options.fileSizeLimit;
 
   int pipefd[2];
   if (pipe(pipefd) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {-1, {}};
+    return;
   }
-  pid_t pid = fork();
-  if (pid < 0) {
+  pid_ = fork();
+  if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     close(pipefd[0]);
     close(pipefd[1]);
-    return {-1, {}};
+    return;
   }
-  if (pid == 0) {
+  if (pid_ == 0) {
     int devnull = open("/dev/null", O_RDONLY);
     if (chdir(folder) != 0 || devnull < 0 || dup2(devnull, 0) < 0 || dup2(pipefd[1], 1) < 0) _exit(126);
     close(pipefd[0]);
     close(pipefd[1]);
     close(devnull);
-    execv(TARNO_BINARY, argv.data());
+    if (limit >= 0) {
+      // With the signal ignored, a write beyond the limit fails with EFBIG.
+      const rlimit fsize{rlim_t(limit), rlim_t(limit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(126);
+    }
+    if (closeIn) close(0);
+    if (closeOut) close(1);
+    if (closeErr) close(2);
+    execve(TARNO_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   close(pipefd[1]);
+  console_ = fdopen(pipefd[0], "r");
+}
+
+RunningTarno::~RunningTarno() {
+  if (console_) std::fclose(console_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ProgramRun RunningTarno::follow(const std::function<void(const std::string& line)>& act) {
   ProgramRun run{-1, {}};
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(pipefd[0], buf, sizeof buf);
-    if (n > 0) {
-      run.console.append(buf, size_t(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  if (pid_ <= 0 || !console_) return run;
+  // Byte by byte, so that every byte of the console is kept as it came.
+  std::string line;
+  for (int c; (c = std::getc(console_)) != EOF;) {
+    run.console += char(c);
+    line += char(c);
+    if (c == '\n') {
+      if (act) act(line);
+      line.clear();
     }
   }
-  close(pipefd[0]);
+  if (act && !line.empty()) act(line);
+  std::fclose(console_);
+  console_ = nullptr;
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+  while (waitpid(pid_, &wstatus, 0) < 0) {
     if (errno != EINTR) {
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
       return run;
     }
   }
+  pid_ = -1;
   if (WIFEXITED(wstatus)) {
     run.status = WEXITSTATUS(wstatus);
   } else if (WIFSIGNALED(wstatus)) {
-    run.status = 128 + WTERMSIG(wstatus);
+    run.signal = WTERMSIG(wstatus);
+    run.status = 128 + run.signal;
   }
   return run;
+}
+
+ProgramRun runTarno(const ScratchDir& dir, const std::vector<std::string>& args, const StartOptions& options) {
+  RunningTarno running(dir, args, options);
+  return running.follow();
 }
 
 std::vector<std::string> controlLines(const ControlSpec& s) {

@@ -2,6 +2,10 @@
 // in it, and the texts of small control and data files.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,15 +33,44 @@ class ScratchDir {
 };
 
 // The end of one run of the program: status is the exit status, or 128 plus
-// the signal number when the process was killed; console is its standard output.
+// the signal number when the process was killed (signal then holds that
+// number, else 0); console is its standard output.
 struct ProgramRun {
   int status;
   std::string console;
+  int signal = 0;
+};
+
+// How a run is started, beyond the folder and the arguments.
+struct StartOptions {
+  std::vector<int> closed;        // of the descriptors 0, 1, 2: left closed (1 closed: no console is read)
+  long long fileSizeLimit = -1;   // when >= 0, RLIMIT_FSIZE of the process, with SIGXFSZ ignored
+  std::vector<std::string> env;   // "NAME=value" entries added to the environment
+};
+
+// TARNO_BINARY started with the arguments (argv[0] not included) in the
+// folder dir, standard input from /dev/null unless it is to be closed, its
+// standard output read line by line as it arrives.
+class RunningTarno {
+ public:
+  RunningTarno(const ScratchDir& dir, const std::vector<std::string>& args, const StartOptions& options = {});
+  ~RunningTarno();
+  RunningTarno(const RunningTarno&) = delete;
+  RunningTarno& operator=(const RunningTarno&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Reads the console to its end, calling act (when given) on every line as
+  // it arrives, then waits for the process: the whole run.
+  ProgramRun follow(const std::function<void(const std::string& line)>& act = {});
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* console_ = nullptr;
 };
 
 // Runs TARNO_BINARY with the arguments (argv[0] not included) in the folder
 // dir, standard input from /dev/null, and captures its standard output.
-ProgramRun runTarno(const ScratchDir& dir, const std::vector<std::string>& args);
+ProgramRun runTarno(const ScratchDir& dir, const std::vector<std::string>& args, const StartOptions& options = {});
 
 // Every value of a control file. Text fields are written as they stand.
 struct ControlSpec {

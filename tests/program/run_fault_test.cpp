@@ -1,12 +1,8 @@
 // Whole-program runs with a fault from outside while networks are fitted: a
 // kill during a later network, the report replaced or unable to grow.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,12 +14,12 @@
 
 #include "program_harness.h"
 
-extern char** environ;
-
 namespace tarno {
 namespace {
 
 using harness::ControlSpec;
+using harness::ProgramRun;
+using harness::RunningTarno;
 using harness::ScratchDir;
 
 // x_1..x_n of the Henon map x_{t+1} = 1 - 1.4 x_t^2 + 0.3 x_{t-1}, after 100
@@ -59,47 +55,6 @@ void prepare(const ScratchDir& dir, const ControlSpec& s) {
   dir.put("data.dat", harness::dataText(henon(ntobs + nlag), nlag));
 }
 
-// tarno started in dir on run.ctl; its console is read line by line.
-struct Running {
-  pid_t pid = -1;
-  FILE* console = nullptr;
-};
-
-Running start(const ScratchDir& dir) {
-  Running r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addclose(&fa, fds[1]);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path().c_str());
-  std::string prog = TARNO_BINARY, arg = "run.ctl";
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  if (posix_spawn(&r.pid, prog.c_str(), &fa, nullptr, argv, environ) != 0) r.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  r.console = fdopen(fds[0], "r");
-  return r;
-}
-
-// Reads the console to its end, calling act on every line as it arrives;
-// returns the whole console and sets *status to the wait status.
-std::string follow(Running& r, const std::function<void(const std::string&)>& act, int* status) {
-  std::string all;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, r.console)) {
-    all += buf;
-    act(buf);
-  }
-  std::fclose(r.console);
-  while (waitpid(r.pid, status, 0) < 0 && errno == EINTR) {
-  }
-  return all;
-}
-
 int countOf(const std::string& text, const std::string& word) {
   int n = 0;
   for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1)) ++n;
@@ -108,41 +63,137 @@ int countOf(const std::string& text, const std::string& word) {
 
 std::string summaryHead(int h) { return "  Hiddens  " + std::to_string(h) + ":"; }
 
-TEST(RunFault, KilledDuringALaterNetworkLeavesEveryFinishedBlockWhole) {
-  // The whole run, undisturbed: its report is what a killed run's report
-  // must begin with, cut exactly where a network's block begins.
-  const ControlSpec s = faultSpec(1, 4);
+// The result files of a run with every optional file on, and where network
+// h's records begin in each: a file cut there holds exactly the networks
+// before h, each whole.
+struct RunFiles {
+  std::string report, param, fitted, deriv;
+
+  static RunFiles of(const ScratchDir& dir) {
+    auto get = [&](const char* name) { return dir.has(name) ? dir.get(name) : std::string("(none)"); };
+    return {get("report.out"), get("param.out"), get("fitted.out"), get("deriv.out")};
+  }
+  // The four files cut where network h (hmin + 1 <= h <= hmax) begins; a
+  // file that does not exist stays "(none)".
+  RunFiles cutBefore(int h) const {
+    auto at = [](const std::string& text, const std::string& head) {
+      if (text == "(none)") return text;
+      const size_t p = text.find("\n\n" + head);
+      EXPECT_NE(p, std::string::npos) << head;
+      return text.substr(0, p + 1);
+    };
+    // A parameter block begins with the starting values' labels; the counts
+    // line after them ends in nq, nw.
+    const std::string counts = std::to_string(h) + "     " + std::to_string(h * (nlag + 1) + h + 1) + "\n";
+    size_t p = param == "(none)" ? param.size() : 0;
+    for (size_t q = param.find("  Initial Est.:"); q != std::string::npos; q = param.find("  Initial Est.:", q + 1)) {
+      const size_t eol = param.find('\n', param.find('\n', q) + 1);
+      if (param.compare(eol + 1 - counts.size(), counts.size(), counts) == 0) {
+        p = q;
+        break;
+      }
+    }
+    EXPECT_GT(p, 0u) << "no parameter block of network " << h;
+    const std::string nets = "(Inputs=" + std::string(nlag + 1 < 10 ? "  " : " ") + std::to_string(nlag + 1) +
+                             " , Hiddens =" + (h < 10 ? "  " : " ") + std::to_string(h) + ")";
+    return {at(report, summaryHead(h)), param.substr(0, p),
+            at(fitted, "  One-Step Forecast: (Inputs =" + nets.substr(8)),
+            at(deriv, "   Derivatives: " + nets)};
+  }
+
+  // The file of that name.
+  std::string& named(const std::string& name) {
+    return name == "report.out" ? report : name == "param.out" ? param : name == "fitted.out" ? fitted : deriv;
+  }
+};
+
+void expectSameFiles(const RunFiles& got, const RunFiles& want) {
+  EXPECT_EQ(got.report, want.report) << "report";
+  EXPECT_EQ(got.param, want.param) << "parameter file";
+  EXPECT_EQ(got.fitted, want.fitted) << "fitted-values file";
+  EXPECT_EQ(got.deriv, want.deriv) << "derivatives file";
+}
+
+ControlSpec allFiles(ControlSpec s) {
+  s.parsw = 1;
+  s.fitsw = 1;
+  s.dersw = 1;
+  return s;
+}
+
+// The console record of a stop by the signal.
+std::string signalStop(const char* name) {
+  return std::string("  Run stopped by ") + name + ": the files end after the last finished network.\n";
+}
+
+TEST(RunFault, SignalDuringALaterNetworkLeavesEveryFileAtAFinishedNetwork) {
+  // The whole run, undisturbed: a stopped run's files must be its files cut
+  // where a network's records begin.
+  const ControlSpec s = allFiles(faultSpec(1, 4));
   ScratchDir whole;
   prepare(whole, s);
-  const harness::ProgramRun done = harness::runTarno(whole, {"run.ctl"});
+  const ProgramRun done = harness::runTarno(whole, {"run.ctl"});
   ASSERT_EQ(done.status, 0);
-  const std::string full = whole.get("report.out");
-  for (int h = 1; h <= 4; ++h) ASSERT_EQ(countOf(full, "\n\n" + summaryHead(h)), 1) << h;
+  const RunFiles full = RunFiles::of(whole);
+  for (int h = 1; h <= 4; ++h) ASSERT_EQ(countOf(full.report, "\n\n" + summaryHead(h)), 1) << h;
+  const std::string working = "\n  Working ...\n\n";
 
-  for (int pass : {3, 4}) {
-    SCOPED_TRACE("killed while network " + std::to_string(pass) + " is fitted");
+  const struct {
+    const char* name;
+    int sig;
+    bool atSummary;  // sent when network `pass`'s summary line arrives, else during its fit
+    int pass;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false, 3},
+      {"SIGTERM", SIGTERM, false, 4},
+      {"SIGINT", SIGINT, false, 3},
+      {"SIGKILL", SIGKILL, false, 4},
+      // While network 2's records are being written: they are finished first.
+      {"SIGTERM", SIGTERM, true, 2},
+      {"SIGINT", SIGINT, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.atSummary ? " at the summary line of network " : " during the fit of network ") +
+                 std::to_string(c.pass));
     ScratchDir dir;
     prepare(dir, s);
-    Running r = start(dir);
-    ASSERT_GT(r.pid, 0);
-    ASSERT_NE(r.console, nullptr);
-    int working = 0, status = 0;
-    // The progress line of a pass comes after the report of the pass before
-    // it has been closed, and before the pass's own fit.
-    const std::string console = follow(
-        r,
-        [&](const std::string& line) {
-          if (line == "  Working ...\n" && ++working == pass) kill(r.pid, SIGKILL);
-        },
-        &status);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the kill:\n" << console;
-    for (int h = 1; h < pass; ++h) EXPECT_EQ(countOf(console, summaryHead(h)), 1) << h;
-    EXPECT_EQ(countOf(console, summaryHead(pass)), 0) << "network " << pass << " finished before the kill";
+    RunningTarno r(dir, {"run.ctl"});
+    ASSERT_GT(r.pid(), 0);
+    int seen = 0;
+    bool sent = false, afterWorking = false;
+    // The empty line after a pass's progress line comes after the report of
+    // the pass before it has been closed, and before the pass's own fit.
+    const ProgramRun run = r.follow([&](const std::string& line) {
+      if (sent) return;
+      if (c.atSummary) {
+        if (line.rfind(summaryHead(c.pass), 0) == 0) sent = kill(r.pid(), c.sig) == 0;
+      } else if (afterWorking && ++seen == c.pass) {
+        sent = kill(r.pid(), c.sig) == 0;
+      }
+      afterWorking = line == "  Working ...\n";
+    });
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(run.signal, c.sig) << "the run ended before the signal:\n" << run.console;
+    const int finished = c.atSummary ? c.pass : c.pass - 1;
+    expectSameFiles(RunFiles::of(dir), full.cutBefore(finished + 1));
 
-    // Header, baseline and the blocks of the networks before the killed one,
-    // each to its closing empty record; nothing of the network being fitted.
-    const size_t cut = full.find("\n\n" + summaryHead(pass)) + 1;
-    EXPECT_EQ(dir.get("report.out"), full.substr(0, cut));
+    // The console up to the signal, then (but for SIGKILL) the stop record.
+    const std::string stop = c.sig == SIGKILL ? "" : signalStop(c.name);
+    ASSERT_GE(run.console.size(), stop.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
+    const std::string before = run.console.substr(0, run.console.size() - stop.size());
+    EXPECT_EQ(done.console.compare(0, before.size(), before), 0) << before;
+    EXPECT_EQ(countOf(before, summaryHead(finished)), 1);
+    EXPECT_EQ(countOf(before, summaryHead(finished + 1)), 0);
+    size_t pass = done.console.find(working);  // where the progress lines of the first unfinished network begin
+    for (int k = 0; k < finished; ++k) pass = done.console.find(working, pass + 1);
+    if (c.atSummary) {
+      // Taken when the records are done: somewhere in the next pass's progress lines.
+      EXPECT_GE(before.size(), pass);
+      EXPECT_LE(before.size(), pass + working.size());
+    } else {
+      EXPECT_EQ(before.size(), pass + working.size());
+    }
   }
 }
 
@@ -174,24 +225,18 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
     prepare(dir, faultSpec(2, 3));
     dir.put("other.txt", "somebody else's file\n");
     const std::string report = dir.path() + "/report.out";
-    Running r = start(dir);
-    ASSERT_GT(r.pid, 0);
-    ASSERT_NE(r.console, nullptr);
+    RunningTarno r(dir, {"run.ctl"});
+    ASSERT_GT(r.pid(), 0);
     bool replaced = false;
-    int status = 0;
-    const std::string console = follow(
-        r,
-        [&](const std::string& line) {
-          if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);
-        },
-        &status);
-    ASSERT_TRUE(replaced) << console;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(countOf(console, summaryHead(3)), 0);
+    const ProgramRun run = r.follow([&](const std::string& line) {
+      if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);
+    });
+    ASSERT_TRUE(replaced) << run.console;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(countOf(run.console, summaryHead(3)), 0);
     const std::string stop = "  File error: cannot reopen result file report.out: " + c.reason + "\n";
-    ASSERT_GE(console.size(), stop.size());
-    EXPECT_EQ(console.substr(console.size() - stop.size()), stop);
+    ASSERT_GE(run.console.size(), stop.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
 
     EXPECT_EQ(dir.get("other.txt"), "somebody else's file\n");
     namespace fs = std::filesystem;
@@ -204,46 +249,113 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
   }
 }
 
-TEST(RunFault, ReportThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
-  // The files of the process may not grow beyond a limit that falls inside
-  // network 2's block: the run stops with the file layer's write error when
-  // the report is closed, and the report holds exactly what fitted, the
-  // blocks finished before whole.
-  const ControlSpec s = faultSpec(1, 2);
+TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
+  // While network 3 is fitted, the report is moved away and a second run in
+  // the same folder creates a new report of that name. The first run must
+  // not append to it: it stops at the reopen, its own report (moved) holds
+  // networks 1 and 2 whole, and the second run's report is as that run left it.
+  const ControlSpec first = faultSpec(1, 3);
   ScratchDir whole;
-  prepare(whole, s);
+  prepare(whole, first);
   ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
   const std::string full = whole.get("report.out");
-  const size_t block2 = full.find("\n\n" + summaryHead(2));
-  ASSERT_NE(block2, std::string::npos);
-  const size_t limit = block2 + 100;
-  ASSERT_LT(limit, full.size());
+
+  ControlSpec second;  // header and baseline only, on the first run's data
+  second.title = "The second run";
+  second.ntobs = 10;
+  second.nlag = nlag;
+  second.hmin = 1;
+  second.hmax = 0;
+  ScratchDir alone;
+  prepare(alone, first);
+  alone.put("second.ctl", harness::controlText(second));
+  const ProgramRun secondAlone = harness::runTarno(alone, {"second.ctl"});
+  ASSERT_EQ(secondAlone.status, 0);
 
   ScratchDir dir;
-  prepare(dir, s);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // With the signal ignored, a write beyond the limit fails with EFBIG.
-    const rlimit fsize{rlim_t(limit), rlim_t(limit)};
-    if (chdir(dir.path().c_str()) != 0 || dup2(fds[1], 1) < 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
-        setrlimit(RLIMIT_FSIZE, &fsize) != 0)
-      _exit(126);
-    execl(TARNO_BINARY, "tarno", "run.ctl", static_cast<char*>(nullptr));
-    _exit(127);
+  prepare(dir, first);
+  dir.put("second.ctl", harness::controlText(second));
+  RunningTarno r(dir, {"run.ctl"});
+  ASSERT_GT(r.pid(), 0);
+  int working = 0;
+  bool swapped = false;
+  ProgramRun secondRun{-1, {}};
+  const ProgramRun run = r.follow([&](const std::string& line) {
+    if (line != "  Working ...\n" || ++working != 3) return;
+    // The first run held still while the name changes hands.
+    if (kill(r.pid(), SIGSTOP) != 0) return;
+    swapped = std::rename((dir.path() + "/report.out").c_str(), (dir.path() + "/moved.out").c_str()) == 0;
+    secondRun = harness::runTarno(dir, {"second.ctl"});
+    kill(r.pid(), SIGCONT);
+  });
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(secondRun.status, 0) << secondRun.console;
+  EXPECT_EQ(run.status, 2) << run.console;
+  const std::string stop = "  File error: cannot reopen result file report.out: not the file this run created\n";
+  ASSERT_GE(run.console.size(), stop.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
+  EXPECT_EQ(countOf(run.console, summaryHead(2)), 1);
+  EXPECT_EQ(countOf(run.console, summaryHead(3)), 0) << "the summary line follows the reopen";
+  EXPECT_EQ(dir.get("moved.out"), full.substr(0, full.find("\n\n" + summaryHead(3)) + 1));
+  EXPECT_EQ(dir.get("report.out"), alone.get("report.out"));
+}
+
+TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
+  // The files of the process may not grow beyond a limit (as on a disk that
+  // fills): the run stops with the file layer's write error naming the file,
+  // which holds exactly what fitted. The optional files are written out
+  // before a network's summary line, so the report and the console then end
+  // with the network before.
+  const struct {
+    const char* name;
+    const char* file;  // the file that meets the limit
+    ControlSpec spec;
+    int at;            // 0: one byte short of the file's whole size (the largest file of the run); else 100
+                       // bytes into network `at`'s report block
+  } cases[] = {
+      {"fitted-values file at its last write", "fitted.out", [] { auto s = faultSpec(1, 2); s.fitsw = 1; return s; }(), 0},
+      {"derivatives file at its last write", "deriv.out", [] { auto s = faultSpec(1, 2); s.dersw = 1; return s; }(), 0},
+      // Without the exponents the report stays smaller than the parameter file.
+      {"parameter file at its last write", "param.out",
+       [] {
+         auto s = faultSpec(1, 2);
+         s.parsw = 1;
+         s.lesw = 0;
+         return s;
+       }(),
+       0},
+      {"report at its last write", "report.out", faultSpec(1, 2), 0},
+      {"report inside network 2's block", "report.out", faultSpec(1, 2), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir whole;
+    prepare(whole, c.spec);
+    const ProgramRun done = harness::runTarno(whole, {"run.ctl"});
+    ASSERT_EQ(done.status, 0);
+    const RunFiles full = RunFiles::of(whole);
+    const std::string target = whole.get(c.file);
+    const size_t limit = c.at == 0 ? target.size() - 1 : full.report.find("\n\n" + summaryHead(c.at)) + 100;
+    ASSERT_LT(limit, target.size());
+
+    ScratchDir dir;
+    prepare(dir, c.spec);
+    harness::StartOptions limited;
+    limited.fileSizeLimit = static_cast<long long>(limit);
+    const ProgramRun run = harness::runTarno(dir, {"run.ctl"}, limited);
+    EXPECT_EQ(run.status, 2);
+    const std::string stop = std::string("  File error: cannot write result file ") + c.file + ": File too large\n";
+    ASSERT_GE(run.console.size(), stop.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
+    const std::string before = run.console.substr(0, run.console.size() - stop.size());
+    const bool report = std::string(c.file) == "report.out";
+    // The report fails at its close, after the console lines; network 2's
+    // optional records fail before its summary line.
+    RunFiles want = report ? full : full.cutBefore(2);
+    want.named(c.file) = target.substr(0, limit);
+    EXPECT_EQ(before, report ? done.console : done.console.substr(0, done.console.find(summaryHead(2))));
+    expectSameFiles(RunFiles::of(dir), want);
   }
-  close(fds[1]);
-  Running r{pid, fdopen(fds[0], "r")};
-  int status = 0;
-  const std::string console = follow(r, [](const std::string&) {}, &status);
-  ASSERT_TRUE(WIFEXITED(status)) << console;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string stop = "  File error: cannot write result file report.out: File too large\n";
-  ASSERT_GE(console.size(), stop.size());
-  EXPECT_EQ(console.substr(console.size() - stop.size()), stop);
-  EXPECT_EQ(dir.get("report.out"), full.substr(0, limit));
 }
 
 }  // namespace
