@@ -358,5 +358,37 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   }
 }
 
+TEST(RunFault, ClosedStandardStreamsReachNoResultFile) {
+  // Started with standard output (or all three standard streams) closed, the
+  // run must not give a result file descriptor 1: every file is that of an
+  // undisturbed run, and the console goes nowhere.
+  ControlSpec s = allFiles(faultSpec(1, 2));
+  s.ntobs = 300;
+  ScratchDir whole;
+  prepare(whole, s);
+  ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
+  const RunFiles full = RunFiles::of(whole);
+
+  const struct {
+    const char* name;
+    std::vector<int> closed;
+  } cases[] = {
+      {"standard output closed", {1}},
+      {"standard input and output closed", {0, 1}},
+      {"all three closed", {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    prepare(dir, s);
+    harness::StartOptions closed;
+    closed.closed = c.closed;
+    const ProgramRun run = harness::runTarno(dir, {"run.ctl"}, closed);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    expectSameFiles(RunFiles::of(dir), full);
+  }
+}
+
 }  // namespace
 }  // namespace tarno
