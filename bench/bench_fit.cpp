@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../tests/lagged_series.h"
 #include "estimate/fit_network.h"
-#include "estimate/nls_solver.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "state/run_state.h"
+#include "support/counted_callbacks.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
@@ -36,7 +37,7 @@ void setCapacitySeries() {
     const double c = k >= 5 ? x[k - 5] : 0.0;
     x[k] = 0.9 * std::tanh(1.5 * a) - 0.4 * b * c + 0.2 * std::sin(3.0 * c) + noise;
   }
-  setLaggedSeries(x, nobs, nlags, nhid);
+  test::setLaggedSeries(x, nobs, nlags, nhid);
   rset.iseed = 12345;
   rset.parsw = 0;
   rset.tol = 1.0e-8f;
@@ -74,16 +75,10 @@ BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The fit as FITNET makes it, with counting wrappers around the callbacks so
 // that the time can be given per solver iteration (one Jacobian each).
-int64_t nfcn = 0;
-int64_t njac = 0;
-void countedFcn(int32_t m, int32_t n, const double* x, double* f) {
-  ++nfcn;
-  NLSFCN(m, n, x, f);
-}
-void countedJac(int32_t m, int32_t n, const double* x, double* fjac, int32_t ld) {
-  ++njac;
-  NLSJAC(m, n, x, fjac, ld);
-}
+using test::countedFcn;
+using test::countedJac;
+using test::nfcn;
+using test::njac;
 
 void BM_CapacityFit(benchmark::State& state) {
   setCapacitySeries();
@@ -97,7 +92,7 @@ void BM_CapacityFit(benchmark::State& state) {
     int32_t ipar[6];
     double rpar[7];
     ipar[0] = 0;
-    NLSDEF(ipar, rpar);
+    nlsDefaults(ipar, rpar);
     for (int32_t k = 2; k <= 4; ++k) ipar[k] = maxit;
     for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(rset.tol);
     DUNLSJ(countedFcn, countedJac, nobs, shape.nw, wstart, xscale, fscale, ipar, rpar, x, fvec, fjac, maxobs);

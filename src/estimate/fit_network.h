@@ -2,14 +2,10 @@
 // the fitted weights replace them in wfit.
 #pragma once
 
-#include "run/capacity.h"
-
 namespace tarno {
 
-// The solver's scaling vectors, filled with 1.0 once at start-up by the run sequence.
-extern double xscale[maxw];
-extern double fscale[maxobs];
-
+// Reads nw, ntobs, maxit, tol, the series and the solver's scaling vectors;
+// the fitted weights replace the starting weights in wfit.
 void FITNET();
 
 }  // namespace tarno

@@ -2,9 +2,9 @@
 // weights, recomputing the activations from the weights it is given.
 #include "network/jacobian.h"
 
-#include "estimate/parallel_rows.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "pool/parallel_rows.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -26,7 +26,7 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
   const int32_t nv = shape.nv;
   double act[maxhid];
   for (int32_t t = t0; t < t1; ++t) {
-    HIDACT(t, x, act);
+    hiddenActivations(t, x, act);
     fjac[wbias() * ld + t] = -1.0;
     for (int32_t j = 1; j <= nq; ++j) fjac[wout(j) * ld + t] = -act[apos(j)];
     for (int32_t j = 1; j <= nq; ++j) {
@@ -39,15 +39,13 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
 
 }  // namespace
 
-// m: rows, one per observation 0..m-1; n: columns, which must be nw; x: weights;
-// fjac: column k of the weight order at fjac[k * ldfjac], rows 0..m-1 written.
 // Each entry is minus the derivative of the output: -1 for the bias, -a_j for
 // output weight j, -(((beta_j * a_j) * (1 - a_j)) * z_ti) for input weight (j, i).
 // The rows are shared out in blocks over the threads; each row is computed alone.
 void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
-  CHKNW(" Check NW in NLSJAC.FOR!", n);
+  checkWeightCount(" Check NW in NLSJAC.FOR!", n);
   JacJob job{x, fjac, ldfjac};
-  PARROW(m, n, jacrows, &job);
+  parallelRows(m, n, jacrows, &job);
 }
 
 }  // namespace tarno

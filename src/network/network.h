@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 
@@ -17,9 +17,7 @@ constexpr int32_t wbias() { return 0; }
 constexpr int32_t wout(int32_t j) { return j; }
 constexpr int32_t win(int32_t nq, int32_t nv, int32_t j, int32_t i) { return nq + (j - 1) * nv + i; }
 
-// Position of input i = 1..nv of observation t (0-based) in the column storage
-// of SeriesData::z, and of hidden unit j = 1..nq in an activation scratch.
-constexpr int32_t zpos(int32_t t, int32_t i) { return (i - 1) * maxobs + t; }
+// Position of hidden unit j = 1..nq in an activation scratch.
 constexpr int32_t apos(int32_t j) { return j - 1; }
 
 // Logistic activation 1 / (1 + exp(-s)); exactly 0.0 for s <= -88.0.
@@ -27,7 +25,7 @@ double ACTIV(double s);
 
 // Activations of the nq hidden units at observation t (0-based) for the
 // weights w: act[apos(j)] for unit j.
-void HIDACT(int32_t t, const double* w, double* act);
+void hiddenActivations(int32_t t, const double* w, double* act);
 
 // Output of the network with weights w at observation t (0-based); fills
 // act[0..nq-1] with the activations of the hidden units.
@@ -41,6 +39,6 @@ void NLSFCN(int32_t m, int32_t n, const double* x, double* f);
 // console record naming the routine and stops the run when n is not
 // nq + 1 + nq * nv, or when the shape has more hidden units than an
 // activation scratch holds.
-void CHKNW(const char* text, int32_t n);
+void checkWeightCount(const char* text, int32_t n);
 
 }  // namespace tarno

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "run/file_layer.h"
-#include "run/layout.h"
-#include "run/record_writer.h"
+#include "records/file_layer.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "run/run_stop.h"
+#include "core/run_stop.h"
 
 namespace tarno {
 

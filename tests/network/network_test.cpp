@@ -7,14 +7,17 @@
 
 #include <cmath>
 
-#include "net_fixture.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::consoleToStderr;
-using testing_support::i12;
-using testing_support::setNetwork;
+using test::consoleToStderr;
+using test::i12;
+using test::setNetwork;
 
 TEST(WeightOrder, TwoLagsTwoHiddenUnits) {
   // nv = 3, nq = 2: beta0, beta1, beta2, gamma11..gamma13, gamma21..gamma23.

@@ -1,12 +1,6 @@
 // Whole-program runs of the fit: a range starting at 0, the refused fit, one
 // iteration, the derivatives file's line rules, and a report file removed
 // while the run goes on.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,33 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
-
-extern char** environ;
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ProgramRun;
-using harness::ScratchDir;
-using harness::splitLines;
+using test::ControlSpec;
+using test::ProcessRun;
+using test::ScratchDir;
+using test::splitLines;
 
 std::vector<double> reals(const std::string& line) {
   std::vector<double> v;
   std::istringstream in(line);
   for (double x; in >> x;) v.push_back(x);
   return v;
-}
-
-// x_1..x_n of the Henon map x(t+1) = 1 - 1.4 x(t)^2 + 0.3 x(t-1) after a transient.
-std::vector<double> henon(int n) {
-  std::vector<double> x = {0.1, 0.1};
-  while (x.size() < size_t(n + 100)) {
-    const size_t k = x.size();
-    x.push_back(1.0 - 1.4 * x[k - 1] * x[k - 1] + 0.3 * x[k - 2]);
-  }
-  return std::vector<double>(x.begin() + 100, x.end());
 }
 
 // The observations that dataText(series, nlag) makes: target x_t and lagged
@@ -143,19 +129,19 @@ ControlSpec henonControl(int ntobs, int nlag) {
 
 TEST(FitProgram, RangeFromZeroFitsOneAndTwoHiddenUnits) {
   ScratchDir dir;
-  const auto x = henon(62);
+  const auto x = test::henonOrbit(62);
   const Observations obs(x, 2);
   ControlSpec c = henonControl(60, 2);
   c.hmin = 0;
   c.hmax = 2;
   c.parsw = c.fitsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 2));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 2));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, exitOk) << run.out;
 
   // Console: three progress blocks, a summary line after the second and the third.
-  const auto con = splitLines(run.console);
+  const auto con = splitLines(run.out);
   std::vector<size_t> working;
   for (size_t n = 0; n < con.size(); ++n)
     if (con[n] == "  Working ...") working.push_back(n);
@@ -223,14 +209,14 @@ TEST(FitProgram, RangeFromZeroFitsOneAndTwoHiddenUnits) {
 
 TEST(FitProgram, FewerObservationsThanWeightsKeepsTheStartingWeights) {
   ScratchDir dir;
-  const auto x = henon(42);
+  const auto x = test::henonOrbit(42);
   ControlSpec c = henonControl(40, 2);
   c.hmin = c.hmax = 10;  // nw = 10 * 3 + 10 + 1 = 41
   c.parsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 2));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 2));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, exitOk) << run.out;
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].counts, countsRecord(40, 3, 10, 41));
@@ -240,7 +226,7 @@ TEST(FitProgram, FewerObservationsThanWeightsKeepsTheStartingWeights) {
 }
 
 TEST(FitProgram, OneIterationImprovesOnTheStartAndNoMore) {
-  const auto x = henon(202);
+  const auto x = test::henonOrbit(202);
   const Observations obs(x, 2);
   auto fitWith = [&](int maxit, std::vector<ParBlock>& blocks) {
     ScratchDir dir;
@@ -248,10 +234,10 @@ TEST(FitProgram, OneIterationImprovesOnTheStartAndNoMore) {
     c.hmin = c.hmax = 3;
     c.maxit = maxit;
     c.parsw = 1;
-    dir.put("control.txt", harness::controlText(c));
-    dir.put("data.dat", harness::dataText(x, 2));
-    const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-    EXPECT_EQ(run.status, 0) << run.console;
+    dir.put("control.txt", test::controlText(c));
+    dir.put("data.dat", test::dataText(x, 2));
+    const ProcessRun run = test::runTarno(dir, {"control.txt"});
+    EXPECT_EQ(run.status, exitOk) << run.out;
     blocks = parBlocks(splitLines(dir.get("param.out")));
     EXPECT_EQ(blocks.size(), 2u);
     const auto sums = summaries(splitLines(dir.get("report.out")));
@@ -280,14 +266,14 @@ class DerivativesFile : public ::testing::TestWithParam<int> {};
 TEST_P(DerivativesFile, LinesAndValuesFollowTheLayout) {
   const int nlag = GetParam();
   ScratchDir dir;
-  const auto x = henon(60 + nlag);
+  const auto x = test::henonOrbit(60 + nlag);
   const Observations obs(x, nlag);
   ControlSpec c = henonControl(60, nlag);
   c.lesw = c.dersw = c.parsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, nlag));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, nlag));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, exitOk) << run.out;
 
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
@@ -325,61 +311,26 @@ TEST_P(DerivativesFile, LinesAndValuesFollowTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(FitProgram, DerivativesFile, ::testing::Values(5, 7));
 
-// Starts tarno in dir with the control file and the console on a pipe; the
-// pipe's read end goes to *console and the process id is returned (-1 when
-// the process cannot be started).
-pid_t startTarno(const ScratchDir& dir, const std::string& control, FILE** console) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addclose(&fa, fds[1]);
-  std::string cd = dir.path();
-  const std::string prog = TARNO_BINARY;
-  char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(control.c_str()), nullptr};
-  // The child runs in the scratch folder, where every file name is relative.
-  posix_spawn_file_actions_addchdir_np(&fa, cd.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  *console = fdopen(fds[0], "r");
-  return pid;
-}
-
 TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   // The second network (5000 observations, 10 lags, 2 hidden units) takes
   // far longer to fit than the test takes to remove the file once the first
   // summary line is on the console.
   ScratchDir dir;
-  const auto x = henon(5010);
+  const auto x = test::henonOrbit(5010);
   ControlSpec c = henonControl(5000, 10);
   c.hmin = 1;
   c.hmax = 2;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 10));
-  FILE* console = nullptr;
-  const pid_t pid = startTarno(dir, "control.txt", &console);
-  ASSERT_GT(pid, 0);
-  ASSERT_NE(console, nullptr);
-  std::string out;
-  char buf[512];
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 10));
+  test::Started run = test::startProcess(dir, test::tarnoBinary(), {"control.txt"});
+  ASSERT_GT(run.pid, 0);
   bool removed = false;
-  while (std::fgets(buf, sizeof buf, console)) {
-    out += buf;
-    if (!removed && std::string(buf).rfind("  Hiddens  1:", 0) == 0) {
-      removed = std::remove((dir.path() + "/report.out").c_str()) == 0;
-    }
-  }
-  std::fclose(console);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const ProcessRun end = test::finish(run, [&](const std::string& line) {
+    if (!removed && line.rfind("  Hiddens  1:", 0) == 0) removed = std::remove(dir.path("report.out").c_str()) == 0;
+  });
+  const std::string& out = end.out;
   ASSERT_TRUE(removed) << out;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(end.status, exitFileError);
   const auto lines = splitLines(out);
   EXPECT_EQ(lines.back(), "  File error: cannot reopen result file report.out: No such file or directory");
   EXPECT_EQ(summaries(lines).size(), 1u);

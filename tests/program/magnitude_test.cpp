@@ -8,27 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ProgramRun;
-using harness::ScratchDir;
+using test::ControlSpec;
+using test::ProcessRun;
+using test::ScratchDir;
 
 const std::string prompts = "  title:\n  minimum and maximum # of hiddens:\n";
 
 // x_1..x_n of the Henon map x_{t+1} = 1 - 1.4 x_t^2 + 0.3 x_{t-1}, after 100
 // steps from (0.1, 0.2).
-std::vector<double> henon(int n) {
-  std::vector<double> x{0.1, 0.2};
-  while (int(x.size()) < n + 102) {
-    const double a = x[x.size() - 1], b = x[x.size() - 2];
-    x.push_back(1 - 1.4 * a * a + 0.3 * b);
-  }
-  return std::vector<double>(x.begin() + 102, x.end());
-}
+std::vector<double> henon(int n) { return test::henonOrbit(n, 0.1, 0.2, 102); }
 
 ControlSpec spec(int ntobs, int hmin, int hmax) {
   ControlSpec s;
@@ -81,10 +78,10 @@ TEST(Magnitude, BaselineOfASeriesFarFromZeroIsItsMeanSquaredDeviation) {
     const double want = double(dev / n);
 
     ScratchDir dir;
-    dir.put("run.ctl", harness::controlText(spec(n, 1, 0)));  // header and baseline only
-    dir.put("data.dat", harness::dataText(x, 1));
-    const ProgramRun run = harness::runTarno(dir, {"run.ctl"});
-    ASSERT_EQ(run.status, 0) << run.console;
+    dir.put("run.ctl", test::controlText(spec(n, 1, 0)));  // header and baseline only
+    dir.put("data.dat", test::dataText(x, 1));
+    const ProcessRun run = test::runTarno(dir, {"run.ctl"});
+    ASSERT_EQ(run.status, exitOk) << run.out;
     const Baseline b = baselineOf(dir.get("report.out"));
     EXPECT_NEAR(b.mean, double(m), 5e-6 * std::fabs(double(m)));
     const double ulps = 1e-12 * std::fabs(double(m));
@@ -118,9 +115,9 @@ TEST(Magnitude, ValuesBeyondTheDataLimitAreRefusedByLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string data = harness::dataText(c.series, 1);
+    const std::string data = test::dataText(c.series, 1);
     // The first line and value beyond the limit, found in the text itself.
-    const std::vector<std::string> lines = harness::splitLines(data);
+    const std::vector<std::string> lines = test::splitLines(data);
     size_t line = 0;
     std::string text;
     for (size_t i = 0; i < lines.size() && text.empty(); ++i) {
@@ -137,11 +134,11 @@ TEST(Magnitude, ValuesBeyondTheDataLimitAreRefusedByLine) {
     }
     ASSERT_FALSE(text.empty());
     ScratchDir dir;
-    dir.put("run.ctl", harness::controlText(spec(int(lines.size()), 1, 1)));
+    dir.put("run.ctl", test::controlText(spec(int(lines.size()), 1, 1)));
     dir.put("data.dat", data);
-    const ProgramRun run = harness::runTarno(dir, {"run.ctl"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.console, prompts + "  Input error in file data.dat, line " + std::to_string(line) + ": \"" + text +
+    const ProcessRun run = test::runTarno(dir, {"run.ctl"});
+    EXPECT_EQ(run.status, exitFileError);
+    EXPECT_EQ(run.out, prompts + "  Input error in file data.dat, line " + std::to_string(line) + ": \"" + text +
                                "\" is larger than 1e+18 in magnitude\n");
     EXPECT_FALSE(dir.has("report.out"));
   }
@@ -171,16 +168,16 @@ TEST(Magnitude, SeriesAtTheDataLimitGiveNumbersEverywhere) {
     s.fitsw = 1;
     s.dersw = 1;
     ScratchDir dir;
-    dir.put("run.ctl", harness::controlText(s));
-    dir.put("data.dat", harness::dataText(x, 1));
-    const ProgramRun run = harness::runTarno(dir, {"run.ctl"});
-    ASSERT_EQ(run.status, 0) << run.console;
+    dir.put("run.ctl", test::controlText(s));
+    dir.put("data.dat", test::dataText(x, 1));
+    const ProcessRun run = test::runTarno(dir, {"run.ctl"});
+    ASSERT_EQ(run.status, exitOk) << run.out;
     for (const char* f : {"report.out", "param.out", "fitted.out", "deriv.out"}) {
       const std::string text = dir.get(f);
       if (std::string(f) == "report.out") EXPECT_NE(text.find("\n  Hiddens  2:"), std::string::npos);
       for (const char* bad : {"NaN", "Inf", "*"}) EXPECT_EQ(text.find(bad), std::string::npos) << f << ": " << bad;
     }
-    for (const char* bad : {"NaN", "Inf", "*"}) EXPECT_EQ(run.console.find(bad), std::string::npos) << bad;
+    for (const char* bad : {"NaN", "Inf", "*"}) EXPECT_EQ(run.out.find(bad), std::string::npos) << bad;
   }
 }
 

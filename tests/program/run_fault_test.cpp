@@ -1,37 +1,28 @@
 // Whole-program runs with a fault from outside while networks are fitted: a
-// kill during a later network, the report replaced or unable to grow.
+// signal during a later network, the report replaced or unable to grow, the
+// standard streams closed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ProgramRun;
-using harness::RunningTarno;
-using harness::ScratchDir;
-
-// x_1..x_n of the Henon map x_{t+1} = 1 - 1.4 x_t^2 + 0.3 x_{t-1}, after 100
-// steps from (0.1, 0.2).
-std::vector<double> henon(int n) {
-  std::vector<double> x{0.1, 0.2};
-  while (int(x.size()) < n + 102) {
-    const double a = x[x.size() - 1], b = x[x.size() - 2];
-    x.push_back(1 - 1.4 * a * a + 0.3 * b);
-  }
-  return std::vector<double>(x.begin() + 102, x.end());
-}
+using test::ControlSpec;
+using test::ScratchDir;
 
 // 2000 observations with 4 lags: networks of 3 and more hidden units take a
 // tenth of a second or more to fit, far longer than a test takes to act on a
@@ -51,8 +42,13 @@ ControlSpec faultSpec(int hmin, int hmax) {
 }
 
 void prepare(const ScratchDir& dir, const ControlSpec& s) {
-  dir.put("run.ctl", harness::controlText(s));
-  dir.put("data.dat", harness::dataText(henon(ntobs + nlag), nlag));
+  dir.put("run.ctl", test::controlText(s));
+  dir.put("data.dat", test::dataText(test::henonOrbit(ntobs + nlag, 0.1, 0.2, 102), nlag));
+}
+
+// tarno started in dir on run.ctl; its console is read line by line.
+test::Started start(const ScratchDir& dir, const test::Launch& launch = {}) {
+  return test::startProcess(dir, test::tarnoBinary(), {"run.ctl"}, launch);
 }
 
 int countOf(const std::string& text, const std::string& word) {
@@ -132,8 +128,8 @@ TEST(RunFault, SignalDuringALaterNetworkLeavesEveryFileAtAFinishedNetwork) {
   const ControlSpec s = allFiles(faultSpec(1, 4));
   ScratchDir whole;
   prepare(whole, s);
-  const ProgramRun done = harness::runTarno(whole, {"run.ctl"});
-  ASSERT_EQ(done.status, 0);
+  const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
+  ASSERT_EQ(done.status, exitOk);
   const RunFiles full = RunFiles::of(whole);
   for (int h = 1; h <= 4; ++h) ASSERT_EQ(countOf(full.report, "\n\n" + summaryHead(h)), 1) << h;
   const std::string working = "\n  Working ...\n\n";
@@ -157,36 +153,37 @@ TEST(RunFault, SignalDuringALaterNetworkLeavesEveryFileAtAFinishedNetwork) {
                  std::to_string(c.pass));
     ScratchDir dir;
     prepare(dir, s);
-    RunningTarno r(dir, {"run.ctl"});
-    ASSERT_GT(r.pid(), 0);
+    test::Started r = start(dir);
+    ASSERT_GT(r.pid, 0);
+    const pid_t pid = r.pid;
     int seen = 0;
     bool sent = false, afterWorking = false;
     // The empty line after a pass's progress line comes after the report of
     // the pass before it has been closed, and before the pass's own fit.
-    const ProgramRun run = r.follow([&](const std::string& line) {
+    const test::ProcessRun run = test::finish(r, [&](const std::string& line) {
       if (sent) return;
       if (c.atSummary) {
-        if (line.rfind(summaryHead(c.pass), 0) == 0) sent = kill(r.pid(), c.sig) == 0;
+        if (line.rfind(summaryHead(c.pass), 0) == 0) sent = kill(pid, c.sig) == 0;
       } else if (afterWorking && ++seen == c.pass) {
-        sent = kill(r.pid(), c.sig) == 0;
+        sent = kill(pid, c.sig) == 0;
       }
       afterWorking = line == "  Working ...\n";
     });
     ASSERT_TRUE(sent);
-    ASSERT_EQ(run.signal, c.sig) << "the run ended before the signal:\n" << run.console;
+    ASSERT_EQ(run.status, 128 + c.sig) << "the run ended before the signal:\n" << run.out;
     const int finished = c.atSummary ? c.pass : c.pass - 1;
     expectSameFiles(RunFiles::of(dir), full.cutBefore(finished + 1));
 
     // The console up to the signal, then (but for SIGKILL) the stop record.
     const std::string stop = c.sig == SIGKILL ? "" : signalStop(c.name);
-    ASSERT_GE(run.console.size(), stop.size());
-    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
-    const std::string before = run.console.substr(0, run.console.size() - stop.size());
-    EXPECT_EQ(done.console.compare(0, before.size(), before), 0) << before;
+    ASSERT_GE(run.out.size(), stop.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
+    const std::string before = run.out.substr(0, run.out.size() - stop.size());
+    EXPECT_EQ(done.out.compare(0, before.size(), before), 0) << before;
     EXPECT_EQ(countOf(before, summaryHead(finished)), 1);
     EXPECT_EQ(countOf(before, summaryHead(finished + 1)), 0);
-    size_t pass = done.console.find(working);  // where the progress lines of the first unfinished network begin
-    for (int k = 0; k < finished; ++k) pass = done.console.find(working, pass + 1);
+    size_t pass = done.out.find(working);  // where the progress lines of the first unfinished network begin
+    for (int k = 0; k < finished; ++k) pass = done.out.find(working, pass + 1);
     if (c.atSummary) {
       // Taken when the records are done: somewhere in the next pass's progress lines.
       EXPECT_GE(before.size(), pass);
@@ -225,18 +222,19 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
     prepare(dir, faultSpec(2, 3));
     dir.put("other.txt", "somebody else's file\n");
     const std::string report = dir.path() + "/report.out";
-    RunningTarno r(dir, {"run.ctl"});
-    ASSERT_GT(r.pid(), 0);
+    test::Started r = start(dir);
+    ASSERT_GT(r.pid, 0);
+    const pid_t pid = r.pid;
     bool replaced = false;
-    const ProgramRun run = r.follow([&](const std::string& line) {
+    const test::ProcessRun run = test::finish(r, [&](const std::string& line) {
       if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);
     });
-    ASSERT_TRUE(replaced) << run.console;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(countOf(run.console, summaryHead(3)), 0);
+    ASSERT_TRUE(replaced) << run.out;
+    EXPECT_EQ(run.status, exitFileError);
+    EXPECT_EQ(countOf(run.out, summaryHead(3)), 0);
     const std::string stop = "  File error: cannot reopen result file report.out: " + c.reason + "\n";
-    ASSERT_GE(run.console.size(), stop.size());
-    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
+    ASSERT_GE(run.out.size(), stop.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
 
     EXPECT_EQ(dir.get("other.txt"), "somebody else's file\n");
     namespace fs = std::filesystem;
@@ -257,7 +255,7 @@ TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
   const ControlSpec first = faultSpec(1, 3);
   ScratchDir whole;
   prepare(whole, first);
-  ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
   const std::string full = whole.get("report.out");
 
   ControlSpec second;  // header and baseline only, on the first run's data
@@ -268,34 +266,35 @@ TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
   second.hmax = 0;
   ScratchDir alone;
   prepare(alone, first);
-  alone.put("second.ctl", harness::controlText(second));
-  const ProgramRun secondAlone = harness::runTarno(alone, {"second.ctl"});
-  ASSERT_EQ(secondAlone.status, 0);
+  alone.put("second.ctl", test::controlText(second));
+  const test::ProcessRun secondAlone = test::runTarno(alone, {"second.ctl"});
+  ASSERT_EQ(secondAlone.status, exitOk);
 
   ScratchDir dir;
   prepare(dir, first);
-  dir.put("second.ctl", harness::controlText(second));
-  RunningTarno r(dir, {"run.ctl"});
-  ASSERT_GT(r.pid(), 0);
+  dir.put("second.ctl", test::controlText(second));
+  test::Started r = start(dir);
+  ASSERT_GT(r.pid, 0);
+  const pid_t pid = r.pid;
   int working = 0;
   bool swapped = false;
-  ProgramRun secondRun{-1, {}};
-  const ProgramRun run = r.follow([&](const std::string& line) {
+  test::ProcessRun secondRun;
+  const test::ProcessRun run = test::finish(r, [&](const std::string& line) {
     if (line != "  Working ...\n" || ++working != 3) return;
     // The first run held still while the name changes hands.
-    if (kill(r.pid(), SIGSTOP) != 0) return;
+    if (kill(pid, SIGSTOP) != 0) return;
     swapped = std::rename((dir.path() + "/report.out").c_str(), (dir.path() + "/moved.out").c_str()) == 0;
-    secondRun = harness::runTarno(dir, {"second.ctl"});
-    kill(r.pid(), SIGCONT);
+    secondRun = test::runTarno(dir, {"second.ctl"});
+    kill(pid, SIGCONT);
   });
   ASSERT_TRUE(swapped);
-  EXPECT_EQ(secondRun.status, 0) << secondRun.console;
-  EXPECT_EQ(run.status, 2) << run.console;
+  EXPECT_EQ(secondRun.status, exitOk) << secondRun.out;
+  EXPECT_EQ(run.status, exitFileError) << run.out;
   const std::string stop = "  File error: cannot reopen result file report.out: not the file this run created\n";
-  ASSERT_GE(run.console.size(), stop.size());
-  EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
-  EXPECT_EQ(countOf(run.console, summaryHead(2)), 1);
-  EXPECT_EQ(countOf(run.console, summaryHead(3)), 0) << "the summary line follows the reopen";
+  ASSERT_GE(run.out.size(), stop.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
+  EXPECT_EQ(countOf(run.out, summaryHead(2)), 1);
+  EXPECT_EQ(countOf(run.out, summaryHead(3)), 0) << "the summary line follows the reopen";
   EXPECT_EQ(dir.get("moved.out"), full.substr(0, full.find("\n\n" + summaryHead(3)) + 1));
   EXPECT_EQ(dir.get("report.out"), alone.get("report.out"));
 }
@@ -331,8 +330,8 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
     SCOPED_TRACE(c.name);
     ScratchDir whole;
     prepare(whole, c.spec);
-    const ProgramRun done = harness::runTarno(whole, {"run.ctl"});
-    ASSERT_EQ(done.status, 0);
+    const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
+    ASSERT_EQ(done.status, exitOk);
     const RunFiles full = RunFiles::of(whole);
     const std::string target = whole.get(c.file);
     const size_t limit = c.at == 0 ? target.size() - 1 : full.report.find("\n\n" + summaryHead(c.at)) + 100;
@@ -340,20 +339,20 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
 
     ScratchDir dir;
     prepare(dir, c.spec);
-    harness::StartOptions limited;
-    limited.fileSizeLimit = static_cast<long long>(limit);
-    const ProgramRun run = harness::runTarno(dir, {"run.ctl"}, limited);
-    EXPECT_EQ(run.status, 2);
+    test::Launch limited;
+    limited.fileSizeLimit = long(limit);
+    const test::ProcessRun run = test::runTarno(dir, {"run.ctl"}, limited);
+    EXPECT_EQ(run.status, exitFileError);
     const std::string stop = std::string("  File error: cannot write result file ") + c.file + ": File too large\n";
-    ASSERT_GE(run.console.size(), stop.size());
-    EXPECT_EQ(run.console.substr(run.console.size() - stop.size()), stop);
-    const std::string before = run.console.substr(0, run.console.size() - stop.size());
+    ASSERT_GE(run.out.size(), stop.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
+    const std::string before = run.out.substr(0, run.out.size() - stop.size());
     const bool report = std::string(c.file) == "report.out";
     // The report fails at its close, after the console lines; network 2's
     // optional records fail before its summary line.
     RunFiles want = report ? full : full.cutBefore(2);
     want.named(c.file) = target.substr(0, limit);
-    EXPECT_EQ(before, report ? done.console : done.console.substr(0, done.console.find(summaryHead(2))));
+    EXPECT_EQ(before, report ? done.out : done.out.substr(0, done.out.find(summaryHead(2))));
     expectSameFiles(RunFiles::of(dir), want);
   }
 }
@@ -366,7 +365,7 @@ TEST(RunFault, ClosedStandardStreamsReachNoResultFile) {
   s.ntobs = 300;
   ScratchDir whole;
   prepare(whole, s);
-  ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
   const RunFiles full = RunFiles::of(whole);
 
   const struct {
@@ -381,11 +380,11 @@ TEST(RunFault, ClosedStandardStreamsReachNoResultFile) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     prepare(dir, s);
-    harness::StartOptions closed;
+    test::Launch closed;
     closed.closed = c.closed;
-    const ProgramRun run = harness::runTarno(dir, {"run.ctl"}, closed);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, "");
+    const test::ProcessRun run = test::runTarno(dir, {"run.ctl"}, closed);
+    EXPECT_EQ(run.status, exitOk);
+    EXPECT_EQ(run.out, "");
     expectSameFiles(RunFiles::of(dir), full);
   }
 }
