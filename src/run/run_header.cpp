@@ -62,7 +62,7 @@ static void checkDistinctNames(const RunSettings& s) {
       {s.fitsw == 1, s.fitfile, "fitted-values file"},
       {s.dersw == 1, s.derfile, "derivatives file"},
   };
-  static FileName first, second;
+  FileName first, second;
   for (size_t i = 0; i < std::size(files); ++i) {
     if (!files[i].on) continue;
     first.set(files[i].field, namelen);

@@ -327,7 +327,7 @@ TEST(BadInput, InputThatIsNotARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((dir.path() + "/run.ctl").c_str(), 0644), 0);
   const ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitFileError);
-  EXPECT_EQ(run.console, "  File error: cannot open input file run.ctl: not a regular file\n");
+  EXPECT_EQ(run.out, "  File error: cannot open input file run.ctl: not a regular file\n");
   EXPECT_EQ(snapshot(dir).size(), 1u);
 }
 
@@ -340,7 +340,7 @@ TEST(BadInput, TrailingTabsAreNotPartOfAFileName) {
   dir.put("run.ctl", controlText(s));
   dir.put("data.dat", baseData);
   const ProcessRun run = runTarno(dir, {"run.ctl"});
-  EXPECT_EQ(run.status, exitOk) << run.console;
+  EXPECT_EQ(run.status, exitOk) << run.out;
   std::map<std::string, std::string> files = snapshot(dir);
   EXPECT_EQ(files.size(), 3u);
   ASSERT_EQ(files.count("report.out"), 1u);
@@ -381,7 +381,7 @@ TEST(BadInput, ThreadCountThatIsNotANumberFrom1To64IsNotedOnce) {
     env.env = {{"TARNO_THREADS", c.value}};
     const ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
     EXPECT_EQ(run.status, exitOk);
-    EXPECT_EQ(run.console, (c.noted ? note : "") + reference.console);
+    EXPECT_EQ(run.out, (c.noted ? note : "") + reference.out);
     EXPECT_EQ(dir.get("report.out"), report);
   }
 }

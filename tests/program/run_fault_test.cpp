@@ -341,7 +341,7 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
     prepare(dir, c.spec);
     test::Launch limited;
     limited.fileSizeLimit = long(limit);
-    const test::ProcessRun run = test::runTarno(dir, {"run.ctl"}, limited);
+    const test::ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, limited);
     EXPECT_EQ(run.status, exitFileError);
     const std::string stop = std::string("  File error: cannot write result file ") + c.file + ": File too large\n";
     ASSERT_GE(run.out.size(), stop.size());
@@ -382,7 +382,7 @@ TEST(RunFault, ClosedStandardStreamsReachNoResultFile) {
     prepare(dir, s);
     test::Launch closed;
     closed.closed = c.closed;
-    const test::ProcessRun run = test::runTarno(dir, {"run.ctl"}, closed);
+    const test::ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, closed);
     EXPECT_EQ(run.status, exitOk);
     EXPECT_EQ(run.out, "");
     expectSameFiles(RunFiles::of(dir), full);
