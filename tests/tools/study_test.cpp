@@ -97,12 +97,13 @@ TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
   ScratchDir dir;
   dir.put("a.txt", logisticSeries(40, 0.3));
   dir.put("b.series", logisticSeries(30, 0.7));
-  const ProcessRun r = runProcess(dir, study, {"init", "st", "a.txt", "b.series", "--lags", "1,3", "--hidden", "1-2",
+  mkdir(dir.path("out").c_str(), 0755);
+  const ProcessRun r = runProcess(dir, study, {"init", "out/st", "a.txt", "b.series", "--lags", "1,3", "--hidden", "1-2",
                                                "--seeds", "5-6", "--maxit", "20"});
   ASSERT_EQ(r.status, 0) << r.err;
   // With 3 lags the first target is value 4: every lag count starts there.
   const std::string a = dir.path("a.txt"), b = dir.path("b.series");
-  EXPECT_EQ(dir.get("st/manifest.csv"),
+  EXPECT_EQ(dir.get("out/st/manifest.csv"),
             "run,series,lags,seed,hmin,hmax,exponents,ntobs,first,last,prep_options,source\n"
             "a-l1-s5,a,1,5,1,2,0,37,4,40,," + a + "\n"
             "a-l1-s6,a,1,6,1,2,0,37,4,40,," + a + "\n"
@@ -114,7 +115,7 @@ TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
             "b-l3-s6,b,3,6,1,2,0,27,4,30,," + b + "\n");
   for (const char* s : {"a", "b"}) {
     SCOPED_TRACE(s);
-    const std::string base = std::string("st/runs/") + s;
+    const std::string base = std::string("out/st/runs/") + s;
     EXPECT_EQ(indexAndTarget(dir.get(base + "-l1-s5/run.dat")), indexAndTarget(dir.get(base + "-l3-s6/run.dat")));
     EXPECT_EQ(dir.get(base + "-l3-s5/run.dat"), dir.get(base + "-l3-s6/run.dat"));
     // Lines 10, 12, 18 and 20 of the control file: lags, hidden units, seed, iteration limit.
@@ -125,7 +126,8 @@ TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
     EXPECT_EQ(ctl[17].substr(0, ctl[17].find(' ')), "6");
     EXPECT_EQ(ctl[19].substr(0, ctl[19].find(' ')), "20");
   }
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.txt", "b.series", "st"}));
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.txt", "b.series", "out"}));
+  EXPECT_EQ(entries(dir.path("out/st")), (std::vector<std::string>{"init.log", "manifest.csv", "runs", "study.txt"}));
 }
 
 TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
