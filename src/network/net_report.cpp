@@ -35,7 +35,7 @@ void netReport() {
   static const Layout fithead("(A30,I3,A12,I3,A1)");
   static const Layout fitcols("(15X,A33)");
   static const Layout fitrec("(2X,I8,3(1X,G14.6))");
-  static const Layout derhead("(A24,I3,A12,I3,A1)");
+  static const Layout derhead(derivativesHeadLayout);
   static const Layout derrec("(1X,I6,5(1X,G13.5),300(/,7X,5(1X,G13.5)))");
   static const Layout parlabels("(2X,A15,10A7)");
   static const Layout parcounts("(17X,10(1X,I6))");
@@ -57,7 +57,7 @@ void netReport() {
   }
   if (dersw) {
     derf.writeFree();
-    derf.write(derhead, {Item("  Derivatives: (Inputs="), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
+    derf.write(derhead, {Item(derivativesHeadText), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
   }
   if (rset.parsw == 1) {
     parf.write(parlabels, {Item("NLS Est.:      "), Item("ntobs"), Item("nv"), Item("nq"), Item("nw")});

@@ -19,4 +19,10 @@ void netReport();
 inline constexpr char summaryLayout[] =
     "(2X,\"Hiddens\",I3,\": \",6X,\"MSE = \",G14.6,6X,\"SIC = \",G14.6)";
 
+// Layout and first text of the derivatives file's header of one network, for
+// its writer and for the companions that read the file back: the text, nv,
+// ", Hiddens =", nq and ")".
+inline constexpr char derivativesHeadLayout[] = "(A24,I3,A12,I3,A1)";
+inline constexpr char derivativesHeadText[] = "  Derivatives: (Inputs=";
+
 }  // namespace tarno

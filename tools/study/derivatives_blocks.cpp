@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "lyapunov/exponent_estimate.h"
 #include "core/capacity.h"
-#include "records/free_value.h"
+#include "lyapunov/exponent_estimate.h"
+#include "network/net_report.h"
 #include "records/layout.h"
 #include "records/record_reader.h"
 #include "records/record_scan.h"
@@ -20,10 +20,17 @@ double lterm[maxobs * maxlag];
 double skipped[maxlag];
 FreeTarget targets[1 + maxlag];
 
-// The derivatives file's header of one network, as tarno writes it.
+// The derivatives file's header of one network, under tarno's own layout.
 const Layout& headerLayout() {
-  static const Layout layout("(A24,I3,A12,I3,A1)");
+  static const Layout layout(derivativesHeadLayout);
   return layout;
+}
+
+// Whether the first field of a header holds tarno's text, right-justified in its width.
+bool isHeadText(const ScannedField& f) {
+  const std::string text = derivativesHeadText;
+  return f.len == f.width && size_t(f.width) >= text.size() &&
+         std::string(f.text, size_t(f.len)) == std::string(size_t(f.width) - text.size(), ' ') + text;
 }
 
 // The integer of a scanned field, or -1.
@@ -50,7 +57,7 @@ bool readDerivatives(const std::string& path, int32_t nlag, int32_t ntobs, int32
     if (n == 0) continue;  // the empty record before each header
     ScannedField f[5];
     if (scanRecord(headerLayout(), line, static_cast<size_t>(n), f, 5) != 5 ||
-        std::string(f[0].text, static_cast<size_t>(f[0].len)) != "   Derivatives: (Inputs=") {
+        !isHeadText(f[0])) {
       why = path + ": \"" + std::string(line, static_cast<size_t>(n)) + "\" is not a derivatives header";
       return false;
     }
