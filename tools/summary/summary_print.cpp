@@ -86,9 +86,9 @@ void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning
                        cell("%*.4f", 11, sicDistance(table, r));
     if (ex && row.h > 0) {
       const RowTest t = testRow(row);
-      std::string lm = cell("%*.7f", 11, t.lmax) + (t.imax > 0 ? "(" + std::to_string(t.imax) + ")" : "   ");
-      if (t.imax >= 10) lm.erase(0, 1);
-      line += "  " + lm + seCell(row, t, kernelNW) + seCell(row, t, kernelPZ) + seCell(row, t, kernelQS) +
+      // The value and its index in 14 columns: "(i)" or "(ii)" after the number.
+      const std::string index = t.imax > 0 ? "(" + std::to_string(t.imax) + ")" : "   ";
+      line += "  " + cell("%*.7f", int(14 - index.size()), t.lmax) + index + seCell(row, t, kernelNW) + seCell(row, t, kernelPZ) + seCell(row, t, kernelQS) +
               cell("%*.3f", 11, t.t[kernelNW]) + cell("%*.3g", 12, t.pNeg[kernelNW]) +
               cell("%*.3g", 11, t.pPos[kernelNW]);
     }
