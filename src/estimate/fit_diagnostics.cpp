@@ -57,9 +57,14 @@ char* putReal(char* p, char* end, double x) {
 
 }  // namespace
 
-void openDiagnostics() {
+const char* diagnosticsName() {
   const char* name = std::getenv(diagnosticsVariable);
-  if (name == nullptr || name[0] == '\0') return;
+  return name == nullptr || name[0] == '\0' ? nullptr : name;
+}
+
+void openDiagnostics() {
+  const char* name = diagnosticsName();
+  if (name == nullptr) return;
   dgw.name = name;
   dgw.namelen = static_cast<int32_t>(std::strlen(name));
   dgw.file.create(dgw.name, dgw.namelen);

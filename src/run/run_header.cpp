@@ -2,7 +2,11 @@
 // settings to the report file and, with the banner, to the console.
 #include "run/run_header.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "estimate/fit_diagnostics.h"
+#include "records/file_layer.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 
@@ -46,6 +50,35 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   out.write(solver, {" Iterat. & Tolerance:   ", s.maxit, double(s.tol)});
 }
 
+// Stops the run before any result file is created when two of the files
+// switched on have the same name (as the file layer takes it from its field),
+// the diagnostics file included when it is asked for.
+static void checkDistinctNames(const RunSettings& s) {
+  const char* diag = diagnosticsName();
+  const struct {
+    bool on;
+    const char* field;
+    int32_t len;
+    const char* what;
+  } files[] = {
+      {true, s.outfile, namelen, "report file"},
+      {s.parsw == 1, s.parfile, namelen, "parameter file"},
+      {s.fitsw == 1, s.fitfile, namelen, "fitted-values file"},
+      {s.dersw == 1, s.derfile, namelen, "derivatives file"},
+      {diag != nullptr, diag, diag != nullptr ? static_cast<int32_t>(std::strlen(diag)) : 0, "diagnostics file"},
+  };
+  FileName first, second;
+  for (size_t i = 0; i < std::size(files); ++i) {
+    if (!files[i].on) continue;
+    first.set(files[i].field, files[i].len);
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (!files[j].on) continue;
+      second.set(files[j].field, files[j].len);
+      if (std::strcmp(first.path, second.path) == 0) sameName(files[i].what, files[j].what, first);
+    }
+  }
+}
+
 void HEADER(const RunSettings& s) {
   static const Layout version("(20X,A23)");
   static const Layout titleBlock("(4X,A63,/,20X,A21,2X,A12)");
@@ -53,6 +86,7 @@ void HEADER(const RunSettings& s) {
   static const Layout banner("(20X,A37)");
   static const Layout subject("(4X,A63)");
 
+  checkDistinctNames(s);
   report.create(s.outfile, namelen);
   if (s.parsw == 1) parf.create(s.parfile, namelen);
   if (s.fitsw == 1) fitf.create(s.fitfile, namelen);
