@@ -19,27 +19,31 @@ namespace tarno {
 
 namespace {
 
-RecordWriter diagf;
-const char* diagname = nullptr;  // the file's name while diagnostics are on
-int32_t diaglen = 0;
-std::chrono::steady_clock::time_point fitstart;
-double msestart = 0.0;
-double resid[maxobs];  // residuals of the weights being scored
+// The diagnostics' storage, about 58 KB.
+struct DiagnosticsWork {
+  RecordWriter file;
+  const char* name = nullptr;  // the file's name while diagnostics are on
+  int32_t namelen = 0;
+  std::chrono::steady_clock::time_point fitstart;
+  double msestart = 0.0;
+  double resid[maxobs];        // residuals of the weights being scored
+};
+DiagnosticsWork dgw;
 
 // MSE of the weights in wfit as the post-fit pass forms it: each squared
 // residual divided by ntobs, added in observation order.
 double wfitMse() {
   const int32_t n = ser.ntobs;
-  NLSFCN(n, shape.nw, wfit, resid);
+  NLSFCN(n, shape.nw, wfit, dgw.resid);
   double mse = 0.0;
-  for (int32_t t = 0; t < n; ++t) mse = mse + (resid[t] * resid[t]) / n;
+  for (int32_t t = 0; t < n; ++t) mse = mse + (dgw.resid[t] * dgw.resid[t]) / n;
   return mse;
 }
 
 // One record of text, as it stands.
 void writeLine(const char* text, int32_t len) {
   static const Layout line("(A)");
-  diagf.write(line, {Item(text, len)});
+  dgw.file.write(line, {Item(text, len)});
 }
 
 // Appends the shortest text that reads back to x, or NA when x is not finite.
@@ -53,27 +57,32 @@ char* putReal(char* p, char* end, double x) {
 
 }  // namespace
 
-void openDiagnostics() {
+const char* diagnosticsName() {
   const char* name = std::getenv(diagnosticsVariable);
-  if (name == nullptr || name[0] == '\0') return;
-  diagname = name;
-  diaglen = static_cast<int32_t>(std::strlen(name));
-  diagf.create(diagname, diaglen);
+  return name == nullptr || name[0] == '\0' ? nullptr : name;
+}
+
+void openDiagnostics() {
+  const char* name = diagnosticsName();
+  if (name == nullptr) return;
+  dgw.name = name;
+  dgw.namelen = static_cast<int32_t>(std::strlen(name));
+  dgw.file.create(dgw.name, dgw.namelen);
   writeLine(diagnosticsHeader, static_cast<int32_t>(std::strlen(diagnosticsHeader)));
-  diagf.close();
+  dgw.file.close();
 }
 
 void startFitDiagnostics() {
-  if (diagname == nullptr) return;
-  msestart = wfitMse();
-  fitstart = std::chrono::steady_clock::now();
+  if (dgw.name == nullptr) return;
+  dgw.msestart = wfitMse();
+  dgw.fitstart = std::chrono::steady_clock::now();
 }
 
 // h, nw, iterations, residual and Jacobian evaluations, the stop word, the
 // scaled gradient, the two MSEs and the seconds, each closed on disk.
 void endFitDiagnostics() {
-  if (diagname == nullptr) return;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fitstart).count();
+  if (dgw.name == nullptr) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dgw.fitstart).count();
   const LmResult& r = lastSolve();
   char buf[256];
   char* end = buf + sizeof buf;
@@ -81,13 +90,13 @@ void endFitDiagnostics() {
                                 stopWords[static_cast<int>(r.stop)]);
   p = putReal(p, end, r.gnorm);
   *p++ = ',';
-  p = putReal(p, end, msestart);
+  p = putReal(p, end, dgw.msestart);
   *p++ = ',';
   p = putReal(p, end, wfitMse());
   p += std::snprintf(p, size_t(end - p), ",%.6f", seconds);
-  diagf.append(diagname, diaglen);
+  dgw.file.append(dgw.name, dgw.namelen);
   writeLine(buf, static_cast<int32_t>(p - buf));
-  diagf.close();
+  dgw.file.close();
 }
 
 }  // namespace tarno

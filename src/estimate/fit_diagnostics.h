@@ -23,6 +23,9 @@ inline constexpr const char* stopWords[] = {
 };
 static_assert(sizeof stopWords / sizeof stopWords[0] == static_cast<int>(LmStop::noprogress) + 1);
 
+// The file's name when the variable names one, else nullptr (unset or empty).
+const char* diagnosticsName();
+
 // When the variable names a file, creates it new through the file layer (an
 // existing file stops the run as for every result file) and writes the header
 // line. Called where the result files are created. Without the variable (or

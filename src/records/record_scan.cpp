@@ -101,7 +101,9 @@ EditedKind readEdited(const char* s, size_t n, double* v) {
   if (a == n) return EditedKind::Blank;
   const char* p = s + a;
   const size_t len = n - a;
-  if (std::strspn(p, "*") >= len) return EditedKind::Overflow;
+  size_t stars = 0;
+  while (stars < len && p[stars] == '*') ++stars;
+  if (stars == len) return EditedKind::Overflow;
   auto spells = [&](const char* word) { return len == std::strlen(word) && std::memcmp(p, word, len) == 0; };
   if (spells("NaN")) {
     *v = std::nan("");

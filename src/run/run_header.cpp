@@ -51,25 +51,29 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
 }
 
 // Stops the run before any result file is created when two of the files
-// switched on have the same name (as the file layer takes it from its field).
+// switched on have the same name (as the file layer takes it from its field),
+// the diagnostics file included when it is asked for.
 static void checkDistinctNames(const RunSettings& s) {
+  const char* diag = diagnosticsName();
   const struct {
     bool on;
     const char* field;
+    int32_t len;
     const char* what;
   } files[] = {
-      {true, s.outfile, "report file"},
-      {s.parsw == 1, s.parfile, "parameter file"},
-      {s.fitsw == 1, s.fitfile, "fitted-values file"},
-      {s.dersw == 1, s.derfile, "derivatives file"},
+      {true, s.outfile, namelen, "report file"},
+      {s.parsw == 1, s.parfile, namelen, "parameter file"},
+      {s.fitsw == 1, s.fitfile, namelen, "fitted-values file"},
+      {s.dersw == 1, s.derfile, namelen, "derivatives file"},
+      {diag != nullptr, diag, diag != nullptr ? static_cast<int32_t>(std::strlen(diag)) : 0, "diagnostics file"},
   };
   FileName first, second;
   for (size_t i = 0; i < std::size(files); ++i) {
     if (!files[i].on) continue;
-    first.set(files[i].field, namelen);
+    first.set(files[i].field, files[i].len);
     for (size_t j = i + 1; j < std::size(files); ++j) {
       if (!files[j].on) continue;
-      second.set(files[j].field, namelen);
+      second.set(files[j].field, files[j].len);
       if (std::strcmp(first.path, second.path) == 0) sameName(files[i].what, files[j].what, first);
     }
   }

@@ -10,8 +10,8 @@ namespace tarno {
 // and derivatives files, in this order and each new (an existing one stops
 // the run through the file layer; two of them with the same name stop it
 // before any is created), then the diagnostics file when TARNO_DIAGNOSTICS
-// names one (openDiagnostics), then writes the header to the report file and
-// the console header to the console. The files stay open.
+// names one (openDiagnostics), then writes the header to the report file
+// and the console header to the console. The files stay open.
 void HEADER(const RunSettings& s);
 
 // Layouts and labels of the header's count rows, for their writer and for the

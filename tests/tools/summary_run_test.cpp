@@ -34,7 +34,11 @@ std::string fileBytes(const std::string& path) {
 }
 
 // A start of tarno with TARNO_DIAGNOSTICS set to name.
-Launch diagnosticsIn(const std::string& name) { return Launch{{{"TARNO_DIAGNOSTICS", name}}}; }
+Launch diagnosticsIn(const std::string& name) {
+  Launch launch;
+  launch.env = {{"TARNO_DIAGNOSTICS", name}};
+  return launch;
+}
 
 // Makes run.dat and run.ctl in dir from the shipped Henon series: 2 lags,
 // exponents, hidden units 1..3, every result file, the iteration limit maxit.
@@ -299,6 +303,19 @@ TEST(Diagnostics, AnExistingFileStopsTheRunUntouched) {
   EXPECT_EQ(r.out.find("Hidden"), std::string::npos) << r.out;  // stopped before the header and any fit
   EXPECT_EQ(dir.get("run.diag"), "mine\n");
   EXPECT_EQ(dir.get("run.out"), "");  // created with the result files before it, nothing written
+}
+
+TEST(Diagnostics, TheNameOfAResultFileStopsTheRunBeforeAnyIsCreated) {
+  if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
+  ScratchDir dir;
+  prepareHenon(dir, 100);
+  const ProcessRun r = runProcess(dir, tarno, {"run.ctl"}, diagnosticsIn("run.fit"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find(" File error: the fitted-values file and the diagnostics file are both named run.fit"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(dir.has("run.out"));
+  EXPECT_FALSE(dir.has("run.fit"));
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ bool isStopWord(const std::string& s) {
 
 }  // namespace
 
+bool stoppedAtLimit(const std::string& stop) { return stop == "maxiter" || stop == "maxfcn" || stop == "maxjac"; }
+
 bool readDiagnostics(const std::string& path, std::vector<FitDiagnostics>& rows, std::string& why) {
   rows.clear();
   why.clear();

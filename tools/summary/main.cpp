@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   if (!diagnostics.empty() && !readDiagnostics(diagnostics, diag, why)) fail(exitFileError, why);
 
   const std::vector<Warning> warnings = findWarnings(table, diag);
-  printSummary(stdout, table, &warnings);
+  printSummary(stdout, table, warnings);
   printWarnings(stdout, warnings);
   std::fflush(stdout);
   if (!csv.empty() && !writeCsv(csv, table, why)) fail(exitFileError, why);

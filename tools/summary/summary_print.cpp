@@ -21,12 +21,19 @@ std::string cell(const char* fmt, int w, double x) {
   return buf;
 }
 
+// An integer right-justified in width w.
+std::string intCell(int w, long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*ld", w, v);
+  return buf;
+}
+
 std::string seCell(const ModelRow& row, const RowTest& t, int32_t k) {
   return cell("%*.7f", 11, t.imax > 0 ? row.exps[t.imax - 1].se[k] : std::nan(""));
 }
 
 // The verdict on the model of smallest SIC.
-void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning>* warnings) {
+void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning>& warnings) {
   const int32_t best = sicChoice(table);
   if (best < 0) {
     std::fprintf(out, "\nVerdict: no SIC is a number: no model can be chosen.\n");
@@ -53,8 +60,7 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
     std::fprintf(out, "; lambda_max = %.4f, t = %.2f: not different from 0 at the 5%% level.\n", t.lmax,
                  t.t[kernelNW]);
   }
-  if (warnings == nullptr) return;
-  for (const Warning& w : *warnings) {
+  for (const Warning& w : warnings) {
     if (w.h == row.h) {
       std::fprintf(out, "         But see the warnings about h = %d below.\n", row.h);
       return;
@@ -64,9 +70,7 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
 
 }  // namespace
 
-void printTable(FILE* out, const ReportTable& table) { printSummary(out, table, nullptr); }
-
-void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning>* warnings) {
+void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning>& warnings) {
   std::fprintf(out, "Report %s: %d observations, %d lagged inputs, hidden units %d to %d%s\n\n", table.path.c_str(),
                table.ntobs, table.nlag, table.hmin, table.hmax,
                table.complete ? "" : " (not every network is there yet)");
@@ -77,14 +81,14 @@ void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning
   const int32_t best = sicChoice(table);
   for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) {
     const ModelRow& row = table.rows[size_t(r)];
-    std::string line = std::string(r == best ? "  * " : "    ") + cell("%*.0f", 2, row.h) + cell("%*.0f", 5, row.nw) +
-                       cell("%*.0f", 7, table.ntobs) + cell("%*.6g", 13, row.mse) + cell("%*.6g", 13, row.sic) +
+    std::string line = std::string(r == best ? "  * " : "    ") + intCell(2, row.h) + intCell(5, row.nw) +
+                       intCell(7, table.ntobs) + cell("%*.6g", 13, row.mse) + cell("%*.6g", 13, row.sic) +
                        cell("%*.4f", 11, sicDistance(table, r));
     if (ex && row.h > 0) {
       const RowTest t = testRow(row);
-      std::string lm = cell("%*.7f", 11, t.lmax) + (t.imax > 0 ? "(" + std::to_string(t.imax) + ")" : "   ");
-      if (t.imax >= 10) lm.erase(0, 1);
-      line += "  " + lm + seCell(row, t, kernelNW) + seCell(row, t, kernelPZ) + seCell(row, t, kernelQS) +
+      // The value and its index in 14 columns: "(i)" or "(ii)" after the number.
+      const std::string index = t.imax > 0 ? "(" + std::to_string(t.imax) + ")" : "   ";
+      line += "  " + cell("%*.7f", int(14 - index.size()), t.lmax) + index + seCell(row, t, kernelNW) + seCell(row, t, kernelPZ) + seCell(row, t, kernelQS) +
               cell("%*.3f", 11, t.t[kernelNW]) + cell("%*.3g", 12, t.pNeg[kernelNW]) +
               cell("%*.3g", 11, t.pPos[kernelNW]);
     }

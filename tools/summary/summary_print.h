@@ -14,11 +14,9 @@ namespace tarno::summary {
 // counts, a column header, the baseline row and one row per network (the row
 // of smallest SIC marked "*"), a legend, and a one-line verdict on the model
 // of smallest SIC (tests at the 5 % level from the Newey/West t), which points
-// to the warnings about that model when warnings holds any (it may be null).
-// Without exponents in the report, the criteria alone.
-void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning>* warnings);
-// printSummary without warnings.
-void printTable(FILE* out, const ReportTable& table);
+// to the warnings about that model when warnings holds any. Without exponents
+// in the report, the criteria alone.
+void printSummary(FILE* out, const ReportTable& table, const std::vector<Warning>& warnings);
 
 // Writes the warnings, one per line under a heading, or a line saying there are none.
 void printWarnings(FILE* out, const std::vector<Warning>& warnings);

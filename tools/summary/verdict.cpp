@@ -96,8 +96,6 @@ double sicDistance(const ReportTable& table, int32_t row) {
   return table.rows[size_t(row)].sic - table.rows[size_t(best)].sic;
 }
 
-bool stoppedAtLimit(const std::string& stop) { return stop == "maxiter" || stop == "maxfcn" || stop == "maxjac"; }
-
 std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<FitDiagnostics>& diag) {
   std::vector<Warning> out;
   const ModelRow* base = table.hasBaseline ? &table.rows[0] : nullptr;
