@@ -247,7 +247,9 @@ TEST(LmDriver, FinalScaledGradientIsTheLastJacobiansLargestCosine) {
     // Solved further, it is the value the last Jacobian gave: below the tolerance when that test ended it.
     const Solved t = solve(p, tight(), p.x0);
     EXPECT_TRUE(std::isfinite(t.res.gnorm));
-    if (t.res.stop == LmStop::gradient) EXPECT_LE(t.res.gnorm, tight().gradtl);
+    if (t.res.stop == LmStop::gradient) {
+      EXPECT_LE(t.res.gnorm, tight().gradtl);
+    }
   }
 }
 
