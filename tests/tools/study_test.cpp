@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +130,80 @@ TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
   }
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.txt", "b.series", "out"}));
   EXPECT_EQ(entries(dir.path("out/st")), (std::vector<std::string>{"init.log", "manifest.csv", "runs", "study.txt"}));
+}
+
+TEST(StudyInit, TransformsAndReadingOptionsReachTarnoPrepForEveryRun) {
+  NEED_STUDY_TOOLS();
+  // Column "x" of a semicolon file, logarithms, then differences: 9 values give
+  // 8 differences; with 2 lags the targets are differences 3..8 (positions 4..9).
+  ScratchDir dir;
+  std::string text = "t;x\n";
+  for (int i = 1; i <= 9; ++i) text += std::to_string(i) + ";" + std::to_string(i * i) + "\n";
+  dir.put("s.csv", text);
+  const ProcessRun r = runProcess(dir, study, {"init", "st", "s.csv", "--column", "x", "--sep", ";", "--log", "--diff",
+                                               "--lags", "1-2", "--hidden", "1", "--seeds", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.get("st/manifest.csv"),
+            "run,series,lags,seed,hmin,hmax,exponents,ntobs,first,last,prep_options,source\n"
+            "s-l1-s3,s,1,3,1,1,0,6,4,9,--column x --sep ; --log --diff," + dir.path("s.csv") + "\n"
+            "s-l2-s3,s,2,3,1,1,0,6,4,9,--column x --sep ; --log --diff," + dir.path("s.csv") + "\n");
+  for (const char* run : {"s-l1-s3", "s-l2-s3"}) {
+    SCOPED_TRACE(run);
+    const std::vector<std::string> ctl = dir.lines(std::string("st/runs/") + run + "/run.ctl");
+    ASSERT_GE(ctl.size(), 2u);
+    EXPECT_NE(ctl[1].find("[log diff]"), std::string::npos) << ctl[1];
+  }
+  // The first target is the difference ln 16 - ln 9 at position 4.
+  const std::vector<std::string> data = dir.lines("st/runs/s-l2-s3/run.dat");
+  ASSERT_EQ(data.size(), 6u);
+  std::istringstream first(data[0]);
+  double index, target;
+  ASSERT_TRUE(first >> index >> target);
+  EXPECT_EQ(index, 4);
+  EXPECT_NEAR(target, std::log(16.0) - std::log(9.0), 1e-15);
+  EXPECT_EQ(dir.get("st/study.txt"),
+            "tarno-study init st s.csv --column x --sep \\; --log --diff --lags 1-2 --hidden 1 --seeds 3\n");
+}
+
+TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", logisticSeries(40, 0.3));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-2", "--hidden", "1", "--seeds", "1-3"}).status, 0);
+  // Lines 1 and 3 finished: the array is the other four.
+  ASSERT_EQ(runProcess(dir, study, {"task", "st", "1"}).status, 0);
+  ASSERT_EQ(runProcess(dir, study, {"task", "st", "s-l1-s3"}).status, 0);
+  // Without a cluster configuration the script is written all the same.
+  const Launch noCluster = withEnv({{"SLURM_CONF", dir.path("none.conf")}});
+  const ProcessRun r = runProcess(dir, study, {"slurm", "st", "--partition", "short", "--time", "00:10:00"}, noCluster);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string st = dir.path("st");
+  EXPECT_EQ(r.out, "tarno-study: wrote " + st + "/slurm/batch-1.sh: 4 runs as a job array\n");
+  const std::string tools = study.substr(0, study.rfind('/'));
+  const std::string tarno = tarnoBinary();
+  EXPECT_EQ(dir.get("st/slurm/batch-1.sh"),
+            "#!/bin/bash\n"
+            "# Runs of the study " + st + " not finished when this was written, one array task\n"
+            "# per run: the run's line in manifest.csv (1 = the first run) is the array index + 0.\n"
+            "#SBATCH --job-name=tarno-study\n"
+            "#SBATCH --array=2,4-6\n"
+            "#SBATCH --ntasks=1\n"
+            "#SBATCH --cpus-per-task=1\n"
+            "#SBATCH --output=" + st + "/slurm/batch-1-%a.log\n"
+            "#SBATCH --partition=short\n"
+            "#SBATCH --time=00:10:00\n"
+            "exec " + study + " task --tarno " + tarno + " " + st + " \"$((SLURM_ARRAY_TASK_ID + 0))\"\n");
+  // The script's step is the task of its line: run by hand for index 2, it finishes line 2.
+  ASSERT_EQ(runProcess(dir, "/bin/bash", {dir.path("st/slurm/batch-1.sh")}, withEnv({{"SLURM_ARRAY_TASK_ID", "2"}}))
+                .status,
+            0);
+  EXPECT_TRUE(dir.has("st/runs/s-l1-s2/done/run.out"));
+  // A second script does not touch the first, and holds what is left.
+  const ProcessRun again = runProcess(dir, study, {"slurm", "st"}, noCluster);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(dir.get("st/slurm/batch-2.sh").find("#SBATCH --array=4-6\n"), std::string::npos);
+  EXPECT_EQ(dir.get("st/slurm/batch-2.sh").find("--partition"), std::string::npos);
+  EXPECT_EQ(runProcess(dir, study, {"slurm", "st", "--time", "1 day"}, noCluster).status, 1);
 }
 
 TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
