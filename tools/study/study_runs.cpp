@@ -38,7 +38,7 @@ RunPlace placeOf(const std::string& study, const std::string& run) {
   p.state = RunState::Failed;
   p.record = "runs/" + run + "/" + latest;
   std::ifstream in(folder + "/" + latest + "/status");
-  if (!(in >> p.status)) p.status = "?";
+  if (!(in >> p.status)) p.status.assign(1, '?');  // assign, not = "?": g++ 12 warns falsely on that
   return p;
 }
 
