@@ -2,6 +2,7 @@
 // residual routine and the weight-count guard shared with the Jacobian.
 #include "network/network.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "estimate/parallel_rows.h"
@@ -30,6 +31,26 @@ void HIDACT(int32_t t, const double* w, double* act) {
   }
 }
 
+void hiddenRows(int32_t t0, int32_t nt, const double* w, double* act) {
+  const int32_t nq = shape.nq;
+  const int32_t nv = shape.nv;
+  double negs[actrows];
+  double e[actrows];
+  for (int32_t j = 1; j <= nq; ++j) {
+    double* s = act + apos(j) * actrows;
+    for (int32_t k = 0; k < nt; ++k) s[k] = 0.0;
+    for (int32_t i = 1; i <= nv; ++i) {
+      const double wi = w[win(nq, nv, j, i)];
+      const double* z = ser.z + zpos(t0, i);
+      for (int32_t k = 0; k < nt; ++k) s[k] = s[k] + z[k] * wi;
+    }
+    for (int32_t k = 0; k < nt; ++k) negs[k] = -s[k];
+    exactExp(nt, negs, e);
+    // ACTIV with exp(-s) = e[k], the cut-off included.
+    for (int32_t k = 0; k < nt; ++k) s[k] = s[k] <= -88.0 ? 0.0 : 1.0 / (1.0 + e[k]);
+  }
+}
+
 // The output starts at the bias and adds the hidden units in increasing j.
 double NETOUT(int32_t t, const double* w, double* act) {
   HIDACT(t, w, act);
@@ -55,11 +76,24 @@ struct FcnJob {
   double* f;
 };
 
-// Residuals of observations t0..t1-1, with a scratch of the block's own.
+// Residuals of observations t0..t1-1, with a scratch of the block's own:
+// NETOUT's sums, in its order, for actrows observations at a time.
 void fcnrows(int32_t t0, int32_t t1, void* ctx) {
   const FcnJob& job = *static_cast<const FcnJob*>(ctx);
-  double act[maxhid];
-  for (int32_t t = t0; t < t1; ++t) job.f[t] = ser.y[t] - NETOUT(t, job.x, act);
+  const double* x = job.x;
+  const int32_t nq = shape.nq;
+  double act[maxhid * actrows];
+  double yhat[actrows];
+  for (int32_t b = t0; b < t1; b += actrows) {
+    const int32_t nt = std::min(actrows, t1 - b);
+    hiddenRows(b, nt, x, act);
+    for (int32_t k = 0; k < nt; ++k) yhat[k] = x[wbias()];
+    for (int32_t j = 1; j <= nq; ++j) {
+      const double* a = act + apos(j) * actrows;
+      for (int32_t k = 0; k < nt; ++k) yhat[k] = yhat[k] + x[wout(j)] * a[k];
+    }
+    for (int32_t k = 0; k < nt; ++k) job.f[b + k] = ser.y[b + k] - yhat[k];
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "network/exact_exp.h"
 #include "run/capacity.h"
 
 namespace tarno {
@@ -28,6 +29,16 @@ double ACTIV(double s);
 // Activations of the nq hidden units at observation t (0-based) for the
 // weights w: act[apos(j)] for unit j.
 void HIDACT(int32_t t, const double* w, double* act);
+
+// Observations of one block of activations.
+constexpr int32_t actrows = expchunk;
+
+// Activations of the nq hidden units at the nt observations t0..t0+nt-1
+// (1 <= nt <= actrows) for the weights w: act[apos(j) * actrows + k] for unit
+// j at observation t0 + k, bit for bit what HIDACT gives at each of them.
+// The observations run in vector lanes, each with HIDACT's operations in
+// HIDACT's order; the exponentials come from exactExp.
+void hiddenRows(int32_t t0, int32_t nt, const double* w, double* act);
 
 // Output of the network with weights w at observation t (0-based); fills
 // act[0..nq-1] with the activations of the hidden units.
