@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../tests/lagged_series.h"
 #include "estimate/fit_network.h"
-#include "estimate/nls_solver.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "state/run_state.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
@@ -36,7 +36,7 @@ void setCapacitySeries() {
     const double c = k >= 5 ? x[k - 5] : 0.0;
     x[k] = 0.9 * std::tanh(1.5 * a) - 0.4 * b * c + 0.2 * std::sin(3.0 * c) + noise;
   }
-  setLaggedSeries(x, nobs, nlags, nhid);
+  test::setLaggedSeries(x, nobs, nlags, nhid);
   rset.iseed = 12345;
   rset.parsw = 0;
   rset.tol = 1.0e-8f;
@@ -97,7 +97,7 @@ void BM_CapacityFit(benchmark::State& state) {
     int32_t ipar[6];
     double rpar[7];
     ipar[0] = 0;
-    NLSDEF(ipar, rpar);
+    nlsDefaults(ipar, rpar);
     for (int32_t k = 2; k <= 4; ++k) ipar[k] = maxit;
     for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(rset.tol);
     DUNLSJ(countedFcn, countedJac, nobs, shape.nw, wstart, xscale, fscale, ipar, rpar, x, fvec, fjac, maxobs);

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/hac_errors.h"
 #include "lyapunov/lyapex.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BM_QrEstimate(benchmark::State& state) {
   std::vector<double> lterm(maxobs * maxlag);
   double lambda[maxlag];
   for (auto _ : state) {
-    LYAEST(nlag, maxobs, deriv.data(), maxobs, lambda, lterm.data());
+    estimateExponents(nlag, maxobs, deriv.data(), maxobs, lambda, lterm.data());
     benchmark::DoNotOptimize(lambda);
   }
 }
@@ -49,7 +49,7 @@ void BM_HacErrors(benchmark::State& state) {
   const std::vector<double> deriv = derivatives();
   std::vector<double> terms(maxobs * maxlag), lterm(maxobs * maxlag);
   double lambda[maxlag], senw[maxlag], sepz[maxlag], seqs[maxlag];
-  LYAEST(maxlag, maxobs, deriv.data(), maxobs, lambda, terms.data());
+  estimateExponents(maxlag, maxobs, deriv.data(), maxobs, lambda, terms.data());
   for (auto _ : state) {
     lterm = terms;
     HACSE(maxlag, maxobs, lambda, lterm.data(), senw, sepz, seqs);

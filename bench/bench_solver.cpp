@@ -13,14 +13,14 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/lagged_series.h"
-#include "estimate/nls_lmder.h"
-#include "estimate/nls_solver.h"
-#include "estimate/parallel_rows.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
+#include "state/run_state.h"
+#include "support/nls_lmder.h"
+#include "support/series.h"
 
 extern "C" {
 void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,
@@ -69,7 +69,7 @@ void makeseries(Series kind, int32_t len) {
 // weights come from the program's own random search with the given seed.
 void setup(Series kind, int32_t m, int32_t nlag, int32_t nq, int32_t seed, int32_t maxit) {
   makeseries(kind, m + nlag);
-  setLaggedSeries(raw, m, nlag, nq);
+  test::setLaggedSeries(raw, m, nlag, nq);
   rset.iseed = seed;
   rset.parsw = 0;
   rset.maxit = maxit;
@@ -116,7 +116,7 @@ Fit fit(Layer layer) {
   int32_t ipar[6];
   double rpar[7];
   ipar[0] = 0;
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = rset.maxit;
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = static_cast<double>(rset.tol);
   for (int32_t i = 0; i < nw; ++i) wstart[i] = wfit[i];
@@ -158,7 +158,7 @@ struct Size {
 };
 
 void timing(bool quick) {
-  const int32_t all = NTHRDS();
+  const int32_t all = threadCount();
   const Size sizes[] = {
       {"(a) capacity 7000 x 441", maxobs, 20, 20, 20, quick ? 10 : 100},
       {"(b) 7000 x 111", maxobs, 9, 10, 10, 100},
@@ -170,7 +170,7 @@ void timing(bool quick) {
               "s/fit", "ms/iter", "final SSQ", "speedup", "vs bare");
   for (const Size& sz : sizes) {
     for (int32_t k : {1, 2, all}) {
-      SETTHR(k);
+      setThreads(k);
       Fit tot[2] = {};
       double floorms = 0.0;
       int32_t worse = 0;
@@ -178,7 +178,7 @@ void timing(bool quick) {
       for (int32_t h = sz.hmin; h <= sz.hmax; ++h) {
         setup(Series::autoreg, sz.m, sz.nlag, h, 12345, sz.maxit);
         const Fit a = fit(DUNLSJ);
-        const Fit b = fit(DUNLSM);
+        const Fit b = fit(lmderSolve);
         if (a.ssq > b.ssq) ++worse;
         worst = std::max(worst, a.ssq / b.ssq);
         for (int32_t s = 0; s < 2; ++s) {
@@ -208,7 +208,7 @@ void timing(bool quick) {
       }
     }
   }
-  SETTHR(all);
+  setThreads(all);
 }
 
 // Final sums of squares over many starts: series, sizes and seeds.
@@ -219,7 +219,7 @@ void quality() {
   const Q sizes[] = {{500, 2, 3}, {1000, 4, 5}, {2000, 2, 8}};
   const Series kinds[] = {Series::autoreg, Series::logistic, Series::henon};
   const int32_t seeds[] = {101, 202, 303, 404};
-  std::printf("\nQuality: final sum of squares from the same starts (maxit 100, tol 1e-8), %d threads.\n", NTHRDS());
+  std::printf("\nQuality: final sum of squares from the same starts (maxit 100, tol 1e-8), %d threads.\n", threadCount());
   std::printf("%-9s %5s %4s %3s %5s %14s %14s %10s %6s %6s\n", "series", "m", "lags", "nq", "seed", "new SSQ",
               "lmder SSQ", "new/lmder", "itnew", "itlm");
   std::vector<double> ratios;
@@ -230,7 +230,7 @@ void quality() {
       for (int32_t seed : seeds) {
         setup(kind, q.m, q.nlag, q.nq, seed, 100);
         const Fit a = fit(DUNLSJ);
-        const Fit b = fit(DUNLSM);
+        const Fit b = fit(lmderSolve);
         const double ratio = a.ssq / b.ssq;
         ratios.push_back(ratio);
         const bool worse = a.ssq > b.ssq;

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_stop.h"
 #include "fuzz_support.h"
 #include "input_model.h"
 #include "run/control_file.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "state/run_state.h"
 
 using namespace tarno;
 using fuzz::Got;

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "fuzz_support.h"
 #include "input_model.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
 #include "run/series_input.h"
+#include "state/run_state.h"
 
 using namespace tarno;
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_stop.h"
 #include "fuzz_support.h"
 #include "input_model.h"
-#include "run/free_value.h"
-#include "run/record_reader.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "records/free_value.h"
+#include "records/record_reader.h"
+#include "state/run_state.h"
 
 using namespace tarno;
 

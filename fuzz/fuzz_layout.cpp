@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
 #include "reference_edit.h"
-#include "run/layout.h"
-#include "run/record_writer.h"
 
 using namespace tarno;
 using fuzz::refF;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "core/run_stop.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

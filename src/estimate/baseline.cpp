@@ -1,18 +1,15 @@
 // The mean-only baseline model, and the Schwarz criterion shared by every model.
 // MSE divides by the number of observations whatever the number of parameters.
 #include "estimate/baseline.h"
+#include "estimate/sicval.h"
 
 #include <cmath>
 
-#include "run/layout.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
-
-double SICVAL(double mse, int32_t k, int32_t n) {
-  return std::log(mse) + k * std::log(double(n)) / n;
-}
 
 // The three baseline records on one destination: an empty line, the
 // hidden-unit count 0, and the mean (shown from its 4-byte copy), MSE and SIC.

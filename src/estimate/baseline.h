@@ -1,14 +1,10 @@
-// The mean-only baseline model, and the Schwarz criterion shared by every model.
-// MSE divides by the number of observations whatever the number of parameters.
+// The mean-only baseline model: the mean, MSE and SIC of the constant model,
+// written to the report file and the console.
 #pragma once
 
 #include <cstdint>
 
 namespace tarno {
-
-// SIC of a model with k estimated parameters over n observations:
-// ln(mse) + k * ln(n) / n, the product formed before the division.
-double SICVAL(double mse, int32_t k, int32_t n);
 
 // Mean, MSE and SIC of the constant model of the targets; writes its three
 // records to the report file, then the same three to the console.

@@ -2,21 +2,22 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
-#include "estimate/nls_solver.h"
 #include "network/jacobian.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "numlib/nls_solver.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
-double xscale[maxw];
-double fscale[maxobs];
-
 namespace {
 
-double wstart[maxw];                    // the solver's starting vector, a copy of wfit
-double fvec[maxobs];                    // residuals at the solution (not read)
-double fjac[static_cast<int64_t>(maxobs) * maxw];  // the solver's Jacobian storage (not read)
+// The fit's storage at the capacities, 24.8 MB.
+struct FitWork {
+  double wstart[maxw];                               // the solver's starting vector, a copy of wfit
+  double fvec[maxobs];                               // residuals at the solution (not read)
+  double fjac[static_cast<int64_t>(maxobs) * maxw];  // the solver's Jacobian storage (not read)
+};
+FitWork fw;
 
 }  // namespace
 
@@ -27,13 +28,13 @@ void FITNET() {
   const int32_t nw = shape.nw;
   int32_t ipar[6];
   double rpar[7];
-  for (int32_t i = 0; i < nw; ++i) wstart[i] = wfit[i];
+  for (int32_t i = 0; i < nw; ++i) fw.wstart[i] = wfit[i];
   ipar[0] = 0;
-  NLSDEF(ipar, rpar);
+  nlsDefaults(ipar, rpar);
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = rset.maxit;
   const double tol = static_cast<double>(rset.tol);
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = tol;
-  DUNLSJ(NLSFCN, NLSJAC, ser.ntobs, nw, wstart, xscale, fscale, ipar, rpar, wfit, fvec, fjac, maxobs);
+  DUNLSJ(NLSFCN, NLSJAC, ser.ntobs, nw, fw.wstart, xscale, fscale, ipar, rpar, wfit, fw.fvec, fw.fjac, maxobs);
 }
 
 }  // namespace tarno

@@ -2,11 +2,11 @@
 // from the seeded generator, the one with the smallest MSE kept in wfit.
 #include "estimate/random_start.h"
 
-#include "estimate/random_normal.h"
+#include "core/capacity.h"
 #include "network/network.h"
-#include "run/capacity.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "numlib/random_normal.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -16,8 +16,12 @@ constexpr int32_t ntries = 50;     // tries per hidden-unit count, whatever NTRY
 constexpr int32_t ndiscard = 500;  // deviates discarded at the head of every try
 constexpr double bestinit = 1.0e11;
 
-double wtry[maxw + ndiscard];  // the draws of one try; its weights in the first nw
-double resid[maxobs];          // the residuals of one try
+// The random search's storage at the capacities: 60 KB.
+struct SearchWork {
+  double wtry[maxw + ndiscard];  // the draws of one try; its weights in the first nw
+  double resid[maxobs];          // the residuals of one try
+};
+SearchWork rsw;
 
 }  // namespace
 
@@ -28,20 +32,20 @@ void RNDSTA() {
   const int32_t n = ser.ntobs;
   const int32_t nw = shape.nw;
   double best = bestinit;
-  RNSEED(rset.iseed);
+  setSeed(rset.iseed);
   for (int32_t itry = 1; itry <= ntries; ++itry) {
-    DRNNOR(nw + ndiscard, wtry);
-    for (int32_t i = 0; i < nw; ++i) wtry[i] = wtry[i + ndiscard];
-    NLSFCN(n, nw, wtry, resid);
+    DRNNOR(nw + ndiscard, rsw.wtry);
+    for (int32_t i = 0; i < nw; ++i) rsw.wtry[i] = rsw.wtry[i + ndiscard];
+    NLSFCN(n, nw, rsw.wtry, rsw.resid);
     double sse = 0.0;
-    for (int32_t t = 0; t < n; ++t) sse = sse + resid[t] * resid[t];
+    for (int32_t t = 0; t < n; ++t) sse = sse + rsw.resid[t] * rsw.resid[t];
     const double mse = sse / n;
     // The first try is kept beforehand, so that the fit starts from it when no
     // try scores below the initial best; a later try replaces the kept one
     // only with a strictly smaller MSE.
     if (itry == 1 || mse < best) {
       if (mse < best) best = mse;
-      for (int32_t i = 0; i < nw; ++i) wfit[i] = wtry[i];
+      for (int32_t i = 0; i < nw; ++i) wfit[i] = rsw.wtry[i];
     }
   }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -23,7 +23,7 @@ void SCALEX() {
   const int32_t n = ser.ntobs;
 
   for (int32_t i = 1; i <= rset.nlag; ++i) {
-    double* col = ser.z + i * maxobs;
+    double* col = ser.z + zpos(0, i + 1);
     double a = 0.0;
     double b = 0.0;
     bool varies = false;

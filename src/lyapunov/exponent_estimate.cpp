@@ -4,24 +4,29 @@
 
 #include <cmath>
 
+#include "core/capacity.h"
 #include "lyapunov/matrix_kernels.h"
-#include "run/capacity.h"
 
 namespace tarno {
 
 namespace {
 
-// Working matrices, maxlag x maxlag with leading dimension maxlag: the Jacobian
-// of the observation, the orthogonal factor carried along the sample, the
-// product (factored in place), the triangular factor and the work matrix.
 constexpr int32_t ldm = maxlag;
-double jmat[ldm * ldm];
-double qmat[ldm * ldm];
-double pmat[ldm * ldm];
-double rmat[ldm * ldm];
-double wmat[ldm * ldm];
-double cvec[ldm];
-double dvec[ldm];
+
+// Working matrices, maxlag x maxlag with leading dimension maxlag, 16 KB: the
+// Jacobian of the observation, the orthogonal factor carried along the
+// sample, the product (factored in place), the triangular factor and the
+// work matrix.
+struct EstimateWork {
+  double jmat[ldm * ldm];
+  double qmat[ldm * ldm];
+  double pmat[ldm * ldm];
+  double rmat[ldm * ldm];
+  double wmat[ldm * ldm];
+  double cvec[ldm];
+  double dvec[ldm];
+};
+EstimateWork ew;
 
 // The logarithm of a magnitude, or the floor when it is not above tol.
 double logterm(double m, double tol) { return (m > tol) ? std::log(m) : lyafloor; }
@@ -31,7 +36,7 @@ double logterm(double m, double tol) { return (m > tol) ? std::log(m) : lyafloor
 // One lag: the mean of ln|f'(t)|. Two or more lags: for each observation in
 // order, P = J(t) * Q is factored as P = Q+ * R, Q+ is carried to the next
 // observation, and term i is ln|R(i, i)|.
-void LYAEST(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm) {
+void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm) {
   if (nlag == 1) {
     double sum = 0.0;
     for (int32_t t = 0; t < ntobs; ++t) {
@@ -44,22 +49,22 @@ void LYAEST(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
 
   for (int32_t i = 0; i < nlag; ++i) lambda[i] = 0.0;
   for (int32_t j = 0; j < nlag; ++j) {
-    for (int32_t i = 0; i < nlag; ++i) qmat[i + j * ldm] = (i == j) ? 1.0 : 0.0;
+    for (int32_t i = 0; i < nlag; ++i) ew.qmat[i + j * ldm] = (i == j) ? 1.0 : 0.0;
   }
   for (int32_t t = 0; t < ntobs; ++t) {
     // Companion matrix: the derivatives in the first row, ones below the diagonal.
     for (int32_t j = 0; j < nlag; ++j) {
-      for (int32_t i = 0; i < nlag; ++i) jmat[i + j * ldm] = 0.0;
-      jmat[j * ldm] = deriv[t + j * ld];
+      for (int32_t i = 0; i < nlag; ++i) ew.jmat[i + j * ldm] = 0.0;
+      ew.jmat[j * ldm] = deriv[t + j * ld];
     }
-    for (int32_t i = 1; i < nlag; ++i) jmat[i + (i - 1) * ldm] = 1.0;
+    for (int32_t i = 1; i < nlag; ++i) ew.jmat[i + (i - 1) * ldm] = 1.0;
 
-    MATPRD(jmat, nlag, nlag, qmat, nlag, pmat, ldm);
-    QRFACT(pmat, nlag, ldm, cvec, dvec);
-    QRFORM(pmat, nlag, ldm, dvec, rmat, qmat, wmat);
+    MATPRD(ew.jmat, nlag, nlag, ew.qmat, nlag, ew.pmat, ldm);
+    QRFACT(ew.pmat, nlag, ldm, ew.cvec, ew.dvec);
+    QRFORM(ew.pmat, nlag, ldm, ew.dvec, ew.rmat, ew.qmat, ew.wmat);
 
     for (int32_t i = 0; i < nlag; ++i) {
-      const double term = logterm(std::fabs(rmat[i + i * ldm]), lyatolr);
+      const double term = logterm(std::fabs(ew.rmat[i + i * ldm]), lyatolr);
       lterm[t + i * maxobs] = term;
       lambda[i] = lambda[i] + term;
     }

@@ -18,6 +18,6 @@ constexpr double lyatold = 1e-20;
 // lambda: out, lambda[i] = exponent i + 1 for i < nlag; the rest is not touched.
 // lterm: out, the per-observation terms: element (t, i) at lterm[t + i * maxobs],
 //   whose column i averaged over t is lambda[i].
-void LYAEST(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm);
+void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm);
 
 }  // namespace tarno

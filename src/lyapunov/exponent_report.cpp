@@ -14,7 +14,7 @@ void both(RecordWriter& file, RecordWriter& screen, const Layout& layout, std::i
 
 }  // namespace
 
-void EXPRPT(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
+void exponentReport(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
             RecordWriter& file, RecordWriter& screen) {
   static const Layout header("(5X,\"Lyapunov Exponents:\")");
   static const Layout exponent("(8X,\"lambda(\",I2,\") = \",12X,F17.7)");

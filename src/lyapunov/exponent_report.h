@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/record_writer.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 
@@ -12,7 +12,7 @@ namespace tarno {
 // and quadratic spectral errors senw, sepz, seqs (0.0 or less shown as "NA").
 // Every record goes to file and then, with the same layout, to screen before
 // the next record: 1 + 4 nlag records on each.
-void EXPRPT(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
+void exponentReport(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
             RecordWriter& file, RecordWriter& screen);
 
 }  // namespace tarno

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
 
@@ -21,7 +21,7 @@ double WQS(double x) {
   return (std::sin(z) / z - std::cos(z)) * 25.0 / ((x * x) * qs12p2);
 }
 
-double HACRHO(const double* l, int32_t T) {
+double hacRho(const double* l, int32_t T) {
   double num = 0.0;
   double den = 0.0;
   for (int32_t t = 1; t < T; ++t) {
@@ -33,7 +33,7 @@ double HACRHO(const double* l, int32_t T) {
 
 // alpha1 = 4 rho^2 / ((1 - rho)^2 (1 + rho)^2), alpha2 = 4 rho^2 / (1 - rho)^4;
 // S_NW = 1.1447 (alpha1 T)^(1/3), S_PZ = 2.6614 (alpha2 T)^0.2, S_QS = 1.3221 (alpha2 T)^0.2.
-void HACBW(double rho, int32_t T, double& snw, double& spz, double& sqs) {
+void hacBandwidth(double rho, int32_t T, double& snw, double& spz, double& sqs) {
   const double rho2 = rho * rho;
   const double m2 = (1.0 - rho) * (1.0 - rho);
   const double p2 = (1.0 + rho) * (1.0 + rho);
@@ -49,7 +49,7 @@ void HACBW(double rho, int32_t T, double& snw, double& spz, double& sqs) {
 // increasing k; the lanes are then combined pairwise in a fixed tree. The eight
 // independent lanes let the loop run in vector registers with the same result
 // in every build.
-double HACGAM(const double* l, int32_t T, int32_t j) {
+double hacGamma(const double* l, int32_t T, int32_t j) {
   constexpr int32_t lanes = 8;
   const double* x = l + j;
   const int32_t n = T - j;
@@ -85,11 +85,11 @@ void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double*
   for (int32_t i = 0; i < nlag; ++i) {
     double* l = lterm + i * maxobs;
     for (int32_t t = 0; t < T; ++t) l[t] = l[t] - lambda[i];
-    const double rho = HACRHO(l, T);
+    const double rho = hacRho(l, T);
     double gamma0 = 0.0;
     for (int32_t t = 0; t < T; ++t) gamma0 = gamma0 + l[t] * l[t];
     double snw, spz, sqs;
-    HACBW(rho, T, snw, spz, sqs);
+    hacBandwidth(rho, T, snw, spz, sqs);
 
     double vnw = gamma0;
     double vpz = gamma0;
@@ -97,7 +97,7 @@ void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double*
     bool nwon = true;
     bool pzon = true;
     for (int32_t j = 1; j < T; ++j) {
-      const double g = HACGAM(l, T, j);
+      const double g = hacGamma(l, T, j);
       const double dj = j;
       if (nwon) {
         const double x = dj / snw;

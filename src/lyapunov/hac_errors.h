@@ -24,14 +24,14 @@ double WQS(double x);  // quadratic spectral
 
 // AR(1) coefficient of the centred terms l[0..T-1]:
 // sum l(t) l(t-1) / sum l(t-1)^2 over t = 1..T-1, each sum in increasing t.
-double HACRHO(const double* l, int32_t T);
+double hacRho(const double* l, int32_t T);
 
 // Plug-in bandwidths of the three kernels from the AR(1) coefficient rho and T.
-void HACBW(double rho, int32_t T, double& snw, double& spz, double& sqs);
+void hacBandwidth(double rho, int32_t T, double& snw, double& spz, double& sqs);
 
 // Autocovariance sum Gamma(j) = sum over t = j..T-1 of l(t) l(t-j), 1 <= j < T,
 // formed in eight interleaved partial sums combined in a fixed order.
-double HACGAM(const double* l, int32_t T, int32_t j);
+double hacGamma(const double* l, int32_t T, int32_t j);
 
 // Standard errors of the means lambda[0..nlag-1] of the columns of lterm
 // (T x nlag, leading dimension maxobs). lterm is overwritten with its centred

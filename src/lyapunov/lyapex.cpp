@@ -2,21 +2,25 @@
 // the HAC standard errors and the exponent block, in this order.
 #include "lyapunov/lyapex.h"
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/exponent_report.h"
 #include "lyapunov/hac_errors.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
 namespace {
 
-// Per-observation terms (t, i) at lterm[t + i * maxobs], and the three errors.
-double lterm[maxobs * maxlag];
-double senw[maxlag];
-double sepz[maxlag];
-double seqs[maxlag];
+// Per-observation terms (t, i) at lterm[t + i * maxobs], and the three
+// errors: 1.1 MB at the capacities.
+struct ExponentWork {
+  double lterm[maxobs * maxlag];
+  double senw[maxlag];
+  double sepz[maxlag];
+  double seqs[maxlag];
+};
+ExponentWork xw;
 
 }  // namespace
 
@@ -30,10 +34,10 @@ void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
     return;
   }
   if (nlag >= 1) {
-    LYAEST(nlag, ntobs, deriv, ld, lambda, lterm);
-    HACSE(nlag, ntobs, lambda, lterm, senw, sepz, seqs);
+    estimateExponents(nlag, ntobs, deriv, ld, lambda, xw.lterm);
+    HACSE(nlag, ntobs, lambda, xw.lterm, xw.senw, xw.sepz, xw.seqs);
   }
-  EXPRPT(nlag, lambda, senw, sepz, seqs, report, RecordWriter::console());
+  exponentReport(nlag, lambda, xw.senw, xw.sepz, xw.seqs, report, RecordWriter::console());
 }
 
 }  // namespace tarno

@@ -2,13 +2,12 @@
 // lagged input m, written into the run's derivative array.
 #include "network/input_derivs.h"
 
-#include "network/net_report.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
-void INPDER(int32_t t, const double* w, const double* act) {
+void inputDerivs(int32_t t, const double* w, const double* act) {
   const int32_t nq = shape.nq;
   const int32_t nv = shape.nv;
   for (int32_t m = 1; m <= nv - 1; ++m) {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "estimate/parallel_rows.h"
 #include "network/network.h"
-#include "run/run_state.h"
+#include "pool/parallel_rows.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -60,9 +60,9 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
 // output weight j, -(((beta_j * a_j) * (1 - a_j)) * z_ti) for input weight (j, i).
 // The rows are shared out in blocks over the threads; each row is computed alone.
 void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
-  CHKNW(" Check NW in NLSJAC.FOR!", n);
+  checkWeightCount(" Check NW in NLSJAC.FOR!", n);
   JacJob job{x, fjac, ldfjac};
-  PARROW(m, n, jacrows, &job);
+  parallelRows(m, n, jacrows, &job);
 }
 
 }  // namespace tarno

@@ -2,35 +2,36 @@
 // records, MSE and SIC, the summary line and the hand-over to the exponents.
 #include "network/net_report.h"
 
-#include "estimate/baseline.h"
+#include "estimate/sicval.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
 #include "network/network.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
-double deriv[maxlag * maxobs];
-
 namespace {
 
-double act[maxhid];    // activations of the observation being written
-double lambda[maxlag]; // the exponents (filled by LYAPEX, not read here)
-
-Item deritems[1 + maxlag];  // the items of one derivatives record
+// The post-fit pass's storage, 2 KB.
+struct ReportWork {
+  double act[maxhid];         // activations of the observation being written
+  double lambda[maxlag];      // the exponents (filled by LYAPEX, not read here)
+  Item deritems[1 + maxlag];  // the items of one derivatives record
+};
+ReportWork nrw;
 
 // One derivatives record: the observation number and the nlag derivatives of row t.
 void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
-  deritems[0] = Item(t + 1);
-  for (int32_t m = 1; m <= nlag; ++m) deritems[m] = Item(deriv[dpos(t, m)]);
-  derf.write(layout, deritems, 1 + nlag);
+  nrw.deritems[0] = Item(t + 1);
+  for (int32_t m = 1; m <= nlag; ++m) nrw.deritems[m] = Item(deriv[dpos(t, m)]);
+  derf.write(layout, nrw.deritems, 1 + nlag);
 }
 
 }  // namespace
 
 // Reads wfit, the shape, the series and the switches of RunSettings.
-void NETRPT() {
+void netReport() {
   static const Layout fithead("(A30,I3,A12,I3,A1)");
   static const Layout fitcols("(15X,A33)");
   static const Layout fitrec("(2X,I8,3(1X,G14.6))");
@@ -67,12 +68,12 @@ void NETRPT() {
   // MSE receives each term divided by ntobs, in observation order.
   double mse = 0.0;
   for (int32_t t = 0; t < ntobs; ++t) {
-    const double yhat = NETOUT(t, wfit, act);
+    const double yhat = NETOUT(t, wfit, nrw.act);
     const double e = ser.y[t] - yhat;
     mse = mse + (e * e) / ntobs;
     if (fitsw) fitf.write(fitrec, {Item(t + 1), Item(ser.y[t]), Item(yhat), Item(e)});
     if (lesw) {
-      INPDER(t, wfit, act);
+      inputDerivs(t, wfit, nrw.act);
       if (dersw) derRecord(derrec, t, nlag);
     }
   }
@@ -85,7 +86,7 @@ void NETRPT() {
   report.writeFree();
   report.write(summary, {Item(nq), Item(mse4), Item(sic4)});
   RecordWriter::console().write(summary, {Item(nq), Item(mse4), Item(sic4)});
-  if (lesw) LYAPEX(nlag, ntobs, deriv, maxobs, lambda);
+  if (lesw) LYAPEX(nlag, ntobs, deriv, maxobs, nrw.lambda);
   report.writeFree();
   report.close();
 }

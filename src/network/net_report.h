@@ -4,18 +4,13 @@
 
 #include <cstdint>
 
-#include "run/capacity.h"
+#include "core/capacity.h"
 
 namespace tarno {
-
-// Derivatives of the fitted output with respect to lagged input m at observation t,
-// deriv[(m - 1) * maxobs + t] for t 0-based, m = 1..nlag.
-extern double deriv[maxlag * maxobs];
-constexpr int32_t dpos(int32_t t, int32_t m) { return (m - 1) * maxobs + t; }
 
 // The post-fit steps for the current network, from the fitted weights in wfit:
 // result-file records, MSE and SIC, the report file reopened for the summary
 // line and, with lesw = 1, the exponent block; the report file is closed again.
-void NETRPT();
+void netReport();
 
 }  // namespace tarno

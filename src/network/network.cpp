@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "estimate/parallel_rows.h"
-#include "run/record_writer.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
+#include "core/run_stop.h"
+#include "pool/parallel_rows.h"
+#include "records/record_writer.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -21,7 +21,7 @@ double ACTIV(double s) {
 // t: observation (0-based); w: nw weights of the current shape; act: receives
 // the nq activations. Each pre-activation starts at 0.0 and adds its input
 // terms in increasing input number.
-void HIDACT(int32_t t, const double* w, double* act) {
+void hiddenActivations(int32_t t, const double* w, double* act) {
   const int32_t nq = shape.nq;
   const int32_t nv = shape.nv;
   for (int32_t j = 1; j <= nq; ++j) {
@@ -53,13 +53,13 @@ void hiddenRows(int32_t t0, int32_t nt, const double* w, double* act) {
 
 // The output starts at the bias and adds the hidden units in increasing j.
 double NETOUT(int32_t t, const double* w, double* act) {
-  HIDACT(t, w, act);
+  hiddenActivations(t, w, act);
   double yhat = w[wbias()];
   for (int32_t j = 1; j <= shape.nq; ++j) yhat = yhat + w[wout(j)] * act[apos(j)];
   return yhat;
 }
 
-void CHKNW(const char* text, int32_t n) {
+void checkWeightCount(const char* text, int32_t n) {
   const int32_t nq = shape.nq;
   const int32_t nv = shape.nv;
   const int32_t nbias = 1;  // output bias terms
@@ -102,9 +102,9 @@ void fcnrows(int32_t t0, int32_t t1, void* ctx) {
 // f: receives y_t - yhat_t. The observations are shared out in blocks over
 // the threads; each residual is computed alone, so f never depends on them.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
-  CHKNW(" Check NW in NLSFCN.FOR!", n);
+  checkWeightCount(" Check NW in NLSFCN.FOR!", n);
   FcnJob job{x, f};
-  PARROW(m, n, fcnrows, &job);
+  parallelRows(m, n, fcnrows, &job);
 }
 
 }  // namespace tarno

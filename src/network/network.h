@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/capacity.h"
 #include "network/exact_exp.h"
-#include "run/capacity.h"
 
 namespace tarno {
 
@@ -18,9 +18,7 @@ constexpr int32_t wbias() { return 0; }
 constexpr int32_t wout(int32_t j) { return j; }
 constexpr int32_t win(int32_t nq, int32_t nv, int32_t j, int32_t i) { return nq + (j - 1) * nv + i; }
 
-// Position of input i = 1..nv of observation t (0-based) in the column storage
-// of SeriesData::z, and of hidden unit j = 1..nq in an activation scratch.
-constexpr int32_t zpos(int32_t t, int32_t i) { return (i - 1) * maxobs + t; }
+// Position of hidden unit j = 1..nq in an activation scratch.
 constexpr int32_t apos(int32_t j) { return j - 1; }
 
 // Logistic activation 1 / (1 + exp(-s)); exactly 0.0 for s <= -88.0.
@@ -28,16 +26,16 @@ double ACTIV(double s);
 
 // Activations of the nq hidden units at observation t (0-based) for the
 // weights w: act[apos(j)] for unit j.
-void HIDACT(int32_t t, const double* w, double* act);
+void hiddenActivations(int32_t t, const double* w, double* act);
 
 // Observations of one block of activations.
 constexpr int32_t actrows = expchunk;
 
 // Activations of the nq hidden units at the nt observations t0..t0+nt-1
 // (1 <= nt <= actrows) for the weights w: act[apos(j) * actrows + k] for unit
-// j at observation t0 + k, bit for bit what HIDACT gives at each of them.
-// The observations run in vector lanes, each with HIDACT's operations in
-// HIDACT's order; the exponentials come from exactExp.
+// j at observation t0 + k, bit for bit what hiddenActivations gives at each of
+// them. The observations run in vector lanes, each with the operations of
+// hiddenActivations in its order; the exponentials come from exactExp.
 void hiddenRows(int32_t t0, int32_t nt, const double* w, double* act);
 
 // Output of the network with weights w at observation t (0-based); fills
@@ -52,6 +50,6 @@ void NLSFCN(int32_t m, int32_t n, const double* x, double* f);
 // console record naming the routine and stops the run when n is not
 // nq + 1 + nq * nv, or when the shape has more hidden units than an
 // activation scratch holds.
-void CHKNW(const char* text, int32_t n);
+void checkWeightCount(const char* text, int32_t n);
 
 }  // namespace tarno

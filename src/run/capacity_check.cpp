@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "run/record_writer.h"
-#include "run/run_stop.h"
+#include "core/run_stop.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

@@ -2,8 +2,8 @@
 // alternating, into the run's settings.
 #include "run/control_file.h"
 
-#include "run/record_reader.h"
-#include "run/record_writer.h"
+#include "records/record_reader.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/run_stop.h"
 #include "estimate/baseline.h"
 #include "estimate/fit_network.h"
-#include "estimate/nls_solver.h"
 #include "estimate/random_start.h"
 #include "estimate/scaling.h"
 #include "network/net_report.h"
+#include "numlib/nls_solver.h"
+#include "records/record_writer.h"
 #include "run/capacity_check.h"
 #include "run/control_file.h"
-#include "run/record_writer.h"
 #include "run/run_header.h"
-#include "run/run_state.h"
-#include "run/run_stop.h"
 #include "run/series_input.h"
+#include "state/run_state.h"
 
 namespace tarno {
 
@@ -43,9 +43,9 @@ static void holdName(const char* arg, char* field) {
   std::fill(field + n, field + namelen, ' ');
 }
 
-// The constant input 1.0 of every observation, column 0 of z.
+// The constant input 1.0 of every observation, input 1 of z.
 static void setConstantInput() {
-  std::fill_n(ser.z, ser.ntobs, 1.0);
+  std::fill_n(ser.z + zpos(0, 1), ser.ntobs, 1.0);
 }
 
 // The report file is complete on disk before the first network is fitted.
@@ -85,7 +85,7 @@ void RUNCTL(int argc, char** argv) {
     shape.nw = shape.nq * shape.nv + shape.nq + 1;
     RNDSTA();
     FITNET();
-    NETRPT();
+    netReport();
   }
 }
 

@@ -2,8 +2,8 @@
 // settings to the report file and, with the banner, to the console.
 #include "run/run_header.h"
 
-#include "run/layout.h"
-#include "run/record_writer.h"
+#include "records/layout.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 

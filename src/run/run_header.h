@@ -2,7 +2,7 @@
 // settings to the report file and, with the banner, to the console.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

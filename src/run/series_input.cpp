@@ -2,9 +2,9 @@
 // the lagged inputs, in free layout.
 #include "run/series_input.h"
 
-#include "run/record_reader.h"
-#include "run/record_writer.h"
-#include "run/run_stop.h"
+#include "core/run_stop.h"
+#include "records/record_reader.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 
@@ -18,7 +18,7 @@ void RDSER(const RunSettings& s, SeriesData& d) {
   for (int32_t t = 0; t < s.ntobs; ++t) {
     obs[0] = FreeTarget(&first);
     obs[1] = FreeTarget(&d.y[t]);
-    for (int32_t m = 1; m <= s.nlag; ++m) obs[1 + m] = FreeTarget(&d.z[m * maxobs + t]);
+    for (int32_t m = 1; m <= s.nlag; ++m) obs[1 + m] = FreeTarget(&d.z[zpos(t, m + 1)]);
     if (in.readFree(obs, 2 + s.nlag) == ReadStatus::End) {
       RecordWriter::console().writeFree({" End of file encountered! Check data file."});
       endRun(exitStop);

@@ -2,7 +2,7 @@
 // the lagged inputs, in free layout.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 

@@ -1,6 +1,7 @@
 // The mean-only baseline: its records in the report file and on the console,
 // the 4-byte rounding of the mean, the degenerate series, and SICVAL.
 #include "estimate/baseline.h"
+#include "estimate/sicval.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "../run/run_test_support.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::ConsoleCapture;
-using testsupport::readFile;
-using testsupport::WorkDir;
+using test::ConsoleCapture;
+using test::readFile;
+using test::WorkDir;
 
 // Runs BASMOD on the targets with a fresh report file; returns the report's
 // content, and the console's in console.

@@ -6,28 +6,27 @@
 
 #include <vector>
 
-#include "../network/net_fixture.h"
 #include "estimate/random_start.h"
 #include "network/network.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::setNetwork;
+using test::setNetwork;
 
 // ntobs observations of the Henon map x(t+1) = 1 - 1.4 x(t)^2 + 0.3 x(t-1),
 // target x(t), lagged inputs x(t-1) and x(t-2), after a transient of 100.
 void setHenon(int32_t ntobs, int32_t nq) {
-  std::vector<double> x = {0.1, 0.1};
-  while (x.size() < size_t(ntobs + 102)) {
-    const size_t n = x.size();
-    x.push_back(1.0 - 1.4 * x[n - 1] * x[n - 1] + 0.3 * x[n - 2]);
-  }
+  const std::vector<double> x = test::henonOrbit(ntobs + 2);
   std::vector<std::vector<double>> rows;
   std::vector<double> y;
   for (int32_t t = 0; t < ntobs; ++t) {
-    rows.push_back({x[t + 101], x[t + 100]});
-    y.push_back(x[t + 102]);
+    rows.push_back({x[t + 1], x[t]});
+    y.push_back(x[t + 2]);
   }
   setNetwork(nq, rows, y);
   rset.iseed = 12345;

@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "../network/net_fixture.h"
-#include "../network/result_files.h"
-#include "estimate/random_normal.h"
 #include "network/network.h"
+#include "numlib/random_normal.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::freeReals;
-using testing_support::ResultFolder;
-using testing_support::setNetwork;
+using test::freeReals;
+using test::ScratchDir;
+using test::setNetwork;
 
 // ntobs observations of two lagged inputs with a smooth target.
 void setSeries(int32_t ntobs, int32_t nq) {
@@ -40,7 +43,7 @@ std::vector<std::vector<double>> tries() {
   const int32_t nw = shape.nw;
   std::vector<std::vector<double>> out;
   std::vector<double> draw(nw + 500);
-  RNSEED(rset.iseed);
+  setSeed(rset.iseed);
   for (int32_t k = 0; k < 50; ++k) {
     DRNNOR(nw + 500, draw.data());
     out.emplace_back(draw.begin() + 500, draw.end());
@@ -118,7 +121,7 @@ TEST(RandomStart, ExactFitWritesTheLikelihoodMessage) {
 }
 
 TEST(RandomStart, StartingValueBlockOfTheParameterFile) {
-  ResultFolder dir;
+  ScratchDir dir;
   setSeries(200, 2);  // nv = 3, nq = 2, nw = 9
   rset.parsw = 1;
   dir.field(rset.parfile, namelen, "param.out");

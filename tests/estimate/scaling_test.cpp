@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "../run/run_test_support.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::ConsoleCapture;
-using testsupport::WorkDir;
+using test::ConsoleCapture;
+using test::WorkDir;
 
 // Lagged input m (1-based) of observation t (0-based).
 double& lagAt(int m, int t) { return ser.z[m * maxobs + t]; }

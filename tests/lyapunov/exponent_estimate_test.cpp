@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
-#include "run/capacity.h"
 
 namespace tarno {
 namespace {
@@ -26,7 +26,7 @@ struct Estimate {
   }
   double& d(int32_t t, int32_t m) { return deriv[t + m * maxobs]; }
   double term(int32_t t, int32_t i) const { return lterm[t + i * maxobs]; }
-  void run(int32_t nlag, int32_t ntobs) { LYAEST(nlag, ntobs, deriv.data(), maxobs, lambda, lterm.data()); }
+  void run(int32_t nlag, int32_t ntobs) { estimateExponents(nlag, ntobs, deriv.data(), maxobs, lambda, lterm.data()); }
 };
 
 // One lag: term t is ln|f'(t)|, or -20 when |f'(t)| is at most 1e-20.

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "../run/records_support.h"
+#include "core/capacity.h"
 #include "lyapunov/exponent_report.h"
-#include "run/capacity.h"
-#include "run/record_writer.h"
+#include "records/record_writer.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/memory_writer.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
@@ -22,7 +25,7 @@ TEST(Exprpt, OneExponentFiveRecords) {
   const double sepz[1] = {0.0};
   const double seqs[1] = {123.45678951};
   test::Captured file, screen;
-  EXPRPT(1, lambda, senw, sepz, seqs, file.w, screen.w);
+  exponentReport(1, lambda, senw, sepz, seqs, file.w, screen.w);
   const std::string expected =
       "     Lyapunov Exponents:\n"
       "        lambda( 1) =                     0.6931472\n"
@@ -61,7 +64,7 @@ TEST(Exprpt, TwoExponentsInterleavedRecordByRecord) {
   FILE* f = open_memstream(&buf, &size);
   {
     RecordWriter file(f), screen(f);
-    EXPRPT(2, lambda, senw, sepz, seqs, file, screen);
+    exponentReport(2, lambda, senw, sepz, seqs, file, screen);
   }
   std::fclose(f);
   EXPECT_EQ(std::string(buf, size), expected);
@@ -76,7 +79,7 @@ TEST(Exprpt, TwentyExponents) {
     se[i] = 0.5;
   }
   test::Captured file, screen;
-  EXPRPT(maxlag, lambda, se, se, se, file.w, screen.w);
+  exponentReport(maxlag, lambda, se, se, se, file.w, screen.w);
   const std::string text = file.text();
   size_t records = 0;
   for (char c : text) records += (c == '\n');

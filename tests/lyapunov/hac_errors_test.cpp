@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/capacity.h"
 #include "lyapunov/hac_errors.h"
-#include "run/capacity.h"
 
 namespace tarno {
 namespace {
@@ -29,10 +29,10 @@ struct Terms {
 // gamma0 = 5; the worked values of the bandwidths and the three errors.
 TEST(Hacse, WorkedFourTermExample) {
   const double l[4] = {-1.5, -0.5, 0.5, 1.5};
-  const double rho = HACRHO(l, 4);
+  const double rho = hacRho(l, 4);
   EXPECT_DOUBLE_EQ(rho, 5.0 / 11.0);
   double snw, spz, sqs;
-  HACBW(rho, 4, snw, spz, sqs);
+  hacBandwidth(rho, 4, snw, spz, sqs);
   EXPECT_NEAR(snw, 1.9897, 5e-5);
   EXPECT_NEAR(spz, 5.4898, 5e-5);
   EXPECT_NEAR(sqs, 2.7272, 5e-5);
@@ -77,10 +77,10 @@ TEST(Hacse, DegenerateTermsGiveZero) {
 TEST(Hacse, TruncatedKernelWithBandwidthAtMostOneUsesNoLag) {
   Terms k;
   k.setColumn(0, {-4.0, -5.0, 5.0, -4.0, 4.0, 5.0, 4.0, 3.0}, 1.0);
-  const double rho = HACRHO(std::vector<double>{-5.0, -6.0, 4.0, -5.0, 3.0, 4.0, 3.0, 2.0}.data(), 8);
+  const double rho = hacRho(std::vector<double>{-5.0, -6.0, 4.0, -5.0, 3.0, 4.0, 3.0, 2.0}.data(), 8);
   EXPECT_DOUBLE_EQ(rho, 1.0 / 136.0);
   double snw, spz, sqs;
-  HACBW(rho, 8, snw, spz, sqs);
+  hacBandwidth(rho, 8, snw, spz, sqs);
   ASSERT_LE(snw, 1.0);
   ASSERT_LE(spz, 1.0);
   k.run(1, 8);
@@ -141,7 +141,7 @@ TEST(Hacse, AgreesWithDirectEvaluation) {
   std::vector<double> l(T);
   for (int32_t t = 0; t < T; ++t) l[t] = x[t] - m;
   double snw, spz, sqs;
-  HACBW(HACRHO(l.data(), T), T, snw, spz, sqs);
+  hacBandwidth(hacRho(l.data(), T), T, snw, spz, sqs);
   double gamma[T];
   for (int32_t j = 0; j < T; ++j) {
     gamma[j] = 0.0;
@@ -198,13 +198,13 @@ TEST(HacKernels, LagSumMatchesSequentialSum) {
         s += l[t] * l[t - j];
         a += std::fabs(l[t] * l[t - j]);
       }
-      EXPECT_NEAR(HACGAM(l.data(), T, j), s, 1e-15 * a + 1e-300) << "T " << T << " j " << j;
+      EXPECT_NEAR(hacGamma(l.data(), T, j), s, 1e-15 * a + 1e-300) << "T " << T << " j " << j;
     }
   }
   // Exact integer products: equal whatever the order.
   const double v[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  EXPECT_EQ(HACGAM(v, 11, 1), 1 * 2 + 2 * 3 + 3 * 4 + 4 * 5 + 5 * 6 + 6 * 7 + 7 * 8 + 8 * 9 + 9 * 10 + 10 * 11);
-  EXPECT_EQ(HACGAM(v, 11, 10), 11.0);
+  EXPECT_EQ(hacGamma(v, 11, 1), 1 * 2 + 2 * 3 + 3 * 4 + 4 * 5 + 5 * 6 + 6 * 7 + 7 * 8 + 8 * 9 + 9 * 10 + 10 * 11);
+  EXPECT_EQ(hacGamma(v, 11, 10), 11.0);
 }
 
 }  // namespace

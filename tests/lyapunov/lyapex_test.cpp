@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/capacity.h"
 #include "lyapunov/lyapex.h"
-#include "run/capacity.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tarno {
 namespace {

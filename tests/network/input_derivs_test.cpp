@@ -7,13 +7,17 @@
 
 #include <cmath>
 
-#include "net_fixture.h"
 #include "network/net_report.h"
+#include "network/network.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::setNetwork;
+using test::setNetwork;
 
 TEST(InputDerivatives, OneUnitAtPreActivationZero) {
   // Lagged inputs 0.5 and 0.25, gamma = (-1.0, 1.0, 2.0): pre-activation 0, a = 0.5.
@@ -22,7 +26,7 @@ TEST(InputDerivatives, OneUnitAtPreActivationZero) {
   const double w[5] = {0.4, beta1, -1.0, 1.0, 2.0};
   double act[1];
   NETOUT(0, w, act);
-  INPDER(0, w, act);
+  inputDerivs(0, w, act);
   EXPECT_EQ(deriv[dpos(0, 1)], 0.25 * beta1 * 1.0);
   EXPECT_EQ(deriv[dpos(0, 2)], 0.25 * beta1 * 2.0);
 }
@@ -38,7 +42,7 @@ class InputDerivativesOfANetwork : public ::testing::Test {
     double act[2];
     for (int32_t t = 0; t < 2; ++t) {
       NETOUT(t, v, act);
-      INPDER(t, v, act);
+      inputDerivs(t, v, act);
       for (int32_t m = 1; m <= 3; ++m) out[t][m - 1] = deriv[dpos(t, m)];
     }
   }

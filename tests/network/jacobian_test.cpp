@@ -8,14 +8,18 @@
 #include <cmath>
 #include <vector>
 
-#include "net_fixture.h"
+#include "network/network.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::consoleToStderr;
-using testing_support::i12;
-using testing_support::setNetwork;
+using test::consoleToStderr;
+using test::i12;
+using test::setNetwork;
 
 TEST(Jacobian, RowAtPreActivationZero) {
   // nv = 2, nq = 1, z_t2 = 0.5, gamma = (-1, 2): pre-activation 0, a = 0.5.

@@ -10,22 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "net_fixture.h"
-#include "result_files.h"
-#include "run/run_state.h"
+#include "network/network.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::consoleToStderr;
-using testing_support::freeReals;
-using testing_support::ResultFolder;
-using testing_support::setNetwork;
+using test::consoleToStderr;
+using test::freeReals;
+using test::ScratchDir;
+using test::setNetwork;
 
 // Result files in a fresh folder; the report file holds one line beforehand.
 class NetReport : public ::testing::Test {
  protected:
-  ResultFolder dir;
+  ScratchDir dir;
 
   void SetUp() override {
     dir.field(rset.outfile, namelen, "report.out");
@@ -48,10 +51,10 @@ class NetReport : public ::testing::Test {
     derf.close();
   }
 
-  // Runs NETRPT and returns its console output.
+  // Runs netReport and returns its console output.
   std::string report() {
     testing::internal::CaptureStdout();
-    NETRPT();
+    netReport();
     std::string out = testing::internal::GetCapturedStdout();
     closeFiles();
     return out;
@@ -172,7 +175,7 @@ TEST_F(NetReport, RemovedReportFileStopsTheRun) {
   setThreeObservations();
   std::remove(dir.path("report.out").c_str());
   const std::string name = dir.path("report.out");
-  EXPECT_EXIT((consoleToStderr(), NETRPT()), testing::ExitedWithCode(2),
+  EXPECT_EXIT((consoleToStderr(), netReport()), testing::ExitedWithCode(2),
               testing::HasSubstr("File error: cannot reopen result file " + name + ":"));
 }
 

@@ -10,15 +10,18 @@
 #include <random>
 #include <vector>
 
-#include "net_fixture.h"
 #include "network/jacobian.h"
+#include "state/run_state.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using testing_support::consoleToStderr;
-using testing_support::i12;
-using testing_support::setNetwork;
+using test::consoleToStderr;
+using test::i12;
+using test::setNetwork;
 
 TEST(WeightOrder, TwoLagsTwoHiddenUnits) {
   // nv = 3, nq = 2: beta0, beta1, beta2, gamma11..gamma13, gamma21..gamma23.
@@ -133,11 +136,11 @@ TEST(Residuals, BlocksOfObservationsGiveTheOneObservationBits) {
     const int32_t nt = std::min(actrows, m - b);
     hiddenRows(b, nt, w.data(), act);
     for (int32_t k = 0; k < nt; ++k) {
-      HIDACT(b + k, w.data(), one);
+      hiddenActivations(b + k, w.data(), one);
       for (int32_t j = 1; j <= nq; ++j) ASSERT_EQ(act[apos(j) * actrows + k], one[apos(j)]) << b + k << " " << j;
     }
   }
-  HIDACT(7, w.data(), one);
+  hiddenActivations(7, w.data(), one);
   EXPECT_EQ(one[apos(2)], 0.0);
 
   std::vector<double> f(m);
@@ -148,7 +151,7 @@ TEST(Residuals, BlocksOfObservationsGiveTheOneObservationBits) {
   std::vector<double> fjac(static_cast<size_t>(ld) * shape.nw);
   NLSJAC(m, shape.nw, w.data(), fjac.data(), ld);
   for (int32_t t = 0; t < m; ++t) {
-    HIDACT(t, w.data(), one);
+    hiddenActivations(t, w.data(), one);
     for (int32_t j = 1; j <= nq; ++j) {
       const double a = one[apos(j)];
       ASSERT_EQ(fjac[static_cast<size_t>(wout(j)) * ld + t], -a) << t;

@@ -13,21 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 // Inputs that must be read as if they were well formed are compared with the
 // run of the well-formed input.
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::controlLines;
-using harness::controlText;
-using harness::dataText;
-using harness::joinLines;
-using harness::ProgramRun;
-using harness::runTarno;
-using harness::ScratchDir;
+using test::ControlSpec;
+using test::controlLines;
+using test::controlText;
+using test::dataText;
+using test::joinLines;
+using test::ProcessRun;
+using test::runTarno;
+using test::ScratchDir;
 
 constexpr int exitOk = 0;
 constexpr int exitStop = 1;
@@ -99,9 +102,9 @@ void expectStop(const Stop& c, const std::function<void(const ScratchDir&)>& pre
   dir.put("data.dat", c.data);
   if (prepare) prepare(dir);
   std::map<std::string, std::string> before = snapshot(dir);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.console, c.console);
+  EXPECT_EQ(run.out, c.console);
   std::map<std::string, std::string> after = snapshot(dir);
   for (const std::string& f : c.created) {
     EXPECT_EQ(after[f], "file ") << f << " should have been created empty";
@@ -262,8 +265,8 @@ Outcome outcome(const std::string& control, const std::string& data, const std::
   ScratchDir dir;
   dir.put("run.ctl", control);
   dir.put("data.dat", data);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
-  return {run.status, run.console, dir.has(report) ? dir.get(report) : ""};
+  ProcessRun run = runTarno(dir, {"run.ctl"});
+  return {run.status, run.out, dir.has(report) ? dir.get(report) : ""};
 }
 
 TEST(BadInput, OverlongLinesAndIgnoredTextReadAsTheWellFormedFile) {
@@ -289,7 +292,7 @@ TEST(BadInput, OverlongLinesAndIgnoredTextReadAsTheWellFormedFile) {
       {"number of 10 000 digits", controlText(baseSpec()),
        "1 1." + std::string(9990, '0') + "1 0\n2 2 1\n3 3 2\n4 4 3\n", plain},
       {"lagged input that underflows to zero", controlText(baseSpec()), "1 1 1e-400\n2 2 1\n3 3 2\n4 4 3\n", plain},
-      {"Windows line ends in both files", harness::withCrLf(controlText(baseSpec())), harness::withCrLf(baseData),
+      {"Windows line ends in both files", test::withCrLf(controlText(baseSpec())), test::withCrLf(baseData),
        plain},
   };
   for (const auto& c : cases) {
@@ -346,15 +349,15 @@ TEST(BadInput, OddValuesThatAreAcceptedRunToTheEnd) {
     ScratchDir dir;
     dir.put("run.ctl", controlText(s));
     dir.put("data.dat", data);
-    ProgramRun run = runTarno(dir, {"run.ctl"});
-    EXPECT_EQ(run.status, exitOk) << run.console;
+    ProcessRun run = runTarno(dir, {"run.ctl"});
+    EXPECT_EQ(run.status, exitOk) << run.out;
     const std::string report = dir.has("report.out") ? dir.get("report.out") : "";
     const size_t at = report.find("\n  Hiddens  1:");
     ASSERT_NE(at, std::string::npos) << report;
     const std::string summary = report.substr(at + 1, report.find('\n', at + 1) - at);
     EXPECT_EQ(report.find("  Hiddens", at + 2), std::string::npos);
-    ASSERT_GE(run.console.size(), summary.size());
-    EXPECT_EQ(run.console.substr(run.console.size() - summary.size()), summary);
+    ASSERT_GE(run.out.size(), summary.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - summary.size()), summary);
     EXPECT_EQ(snapshot(dir).size(), 3u) << "only the report file is created";
   }
 }
@@ -369,11 +372,11 @@ TEST(BadInput, ResultFileNameOfFortyAndFortyOneCharacters) {
     ScratchDir dir;
     dir.put("run.ctl", controlText(s));
     dir.put("data.dat", baseData);
-    ProgramRun run = runTarno(dir, {"run.ctl"});
+    ProcessRun run = runTarno(dir, {"run.ctl"});
     EXPECT_EQ(run.status, exitOk);
     // The header shows the first 25 characters of the name; the file is
     // created under the first 40, and only under them.
-    EXPECT_NE(run.console.find(" Output File Name: " + std::string(10, ' ') + name40.substr(0, 25) + "\n"),
+    EXPECT_NE(run.out.find(" Output File Name: " + std::string(10, ' ') + name40.substr(0, 25) + "\n"),
               std::string::npos);
     std::map<std::string, std::string> files = snapshot(dir);
     EXPECT_EQ(files.size(), 3u);
@@ -386,18 +389,18 @@ TEST(BadInput, ResultFileNameOfFortyAndFortyOneCharacters) {
   ScratchDir dir;
   dir.put("run.ctl", controlText(s));
   dir.put(name40 + "x", baseData);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitFileError);
-  EXPECT_EQ(run.console, prompts + "  File error: cannot open input file " + name40 + ": No such file or directory\n");
+  EXPECT_EQ(run.out, prompts + "  File error: cannot open input file " + name40 + ": No such file or directory\n");
   EXPECT_FALSE(dir.has("report.out"));
 }
 
 TEST(BadInput, ControlFileThatIsAFolder) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir.path() + "/run.ctl").c_str(), 0755), 0);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitFileError);
-  EXPECT_EQ(run.console, "  File error: cannot open input file run.ctl: Is a directory\n");
+  EXPECT_EQ(run.out, "  File error: cannot open input file run.ctl: Is a directory\n");
   EXPECT_EQ(snapshot(dir).size(), 1u);
 }
 
@@ -405,9 +408,9 @@ TEST(BadInput, EndlessLineIsAnInputError) {
   // A control file of one line without end: the reader refuses the line once
   // it is longer than the longest line a file may hold, whatever the memory.
   ScratchDir dir;
-  ProgramRun run = runTarno(dir, {"/dev/zero"});
+  ProcessRun run = runTarno(dir, {"/dev/zero"});
   EXPECT_EQ(run.status, exitFileError);
-  EXPECT_EQ(run.console, titlePrompt + "  Input error in file /dev/zero, line 1: \"" + std::string(40, '?') +
+  EXPECT_EQ(run.out, titlePrompt + "  Input error in file /dev/zero, line 1: \"" + std::string(40, '?') +
                              "\" starts a line longer than 1048576 characters\n");
   EXPECT_TRUE(snapshot(dir).empty());
 }

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ScratchDir;
+using test::ControlSpec;
+using test::ScratchDir;
 
 // A noisy nonlinear autoregression, long enough that the fits use several
 // blocks of observations for the residuals, the Jacobian and its factorisation.
@@ -41,10 +44,10 @@ Outcome runWith(const char* threads, const ControlSpec& spec, const std::string&
   setenv("TARNO_THREADS", threads, 1);
   ScratchDir dir;
   dir.put("data.dat", data);
-  dir.put("run.ctl", harness::controlText(spec));
-  const harness::ProgramRun run = harness::runTarno(dir, {"run.ctl"});
+  dir.put("run.ctl", test::controlText(spec));
+  const test::ProcessRun run = test::runTarno(dir, {"run.ctl"});
   unsetenv("TARNO_THREADS");
-  return Outcome{run.status, run.console, dir.get(spec.outfile), dir.get(spec.parfile), dir.get(spec.fitfile),
+  return Outcome{run.status, run.out, dir.get(spec.outfile), dir.get(spec.parfile), dir.get(spec.fitfile),
                  dir.get(spec.derfile)};
 }
 
@@ -61,7 +64,7 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
   spec.parsw = 1;
   spec.fitsw = 1;
   spec.dersw = 1;
-  const std::string data = harness::dataText(x, nlag);
+  const std::string data = test::dataText(x, nlag);
   const Outcome one = runWith("1", spec, data);
   ASSERT_EQ(one.status, 0) << one.console;
   ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;

@@ -15,33 +15,27 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 extern char** environ;
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ProgramRun;
-using harness::ScratchDir;
-using harness::splitLines;
+using test::ControlSpec;
+using test::ProcessRun;
+using test::ScratchDir;
+using test::splitLines;
 
 std::vector<double> reals(const std::string& line) {
   std::vector<double> v;
   std::istringstream in(line);
   for (double x; in >> x;) v.push_back(x);
   return v;
-}
-
-// x_1..x_n of the Henon map x(t+1) = 1 - 1.4 x(t)^2 + 0.3 x(t-1) after a transient.
-std::vector<double> henon(int n) {
-  std::vector<double> x = {0.1, 0.1};
-  while (x.size() < size_t(n + 100)) {
-    const size_t k = x.size();
-    x.push_back(1.0 - 1.4 * x[k - 1] * x[k - 1] + 0.3 * x[k - 2]);
-  }
-  return std::vector<double>(x.begin() + 100, x.end());
 }
 
 // The observations that dataText(series, nlag) makes: target x_t and lagged
@@ -143,19 +137,19 @@ ControlSpec henonControl(int ntobs, int nlag) {
 
 TEST(FitProgram, RangeFromZeroFitsOneAndTwoHiddenUnits) {
   ScratchDir dir;
-  const auto x = henon(62);
+  const auto x = test::henonOrbit(62);
   const Observations obs(x, 2);
   ControlSpec c = henonControl(60, 2);
   c.hmin = 0;
   c.hmax = 2;
   c.parsw = c.fitsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 2));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 2));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, 0) << run.out;
 
   // Console: three progress blocks, a summary line after the second and the third.
-  const auto con = splitLines(run.console);
+  const auto con = splitLines(run.out);
   std::vector<size_t> working;
   for (size_t n = 0; n < con.size(); ++n)
     if (con[n] == "  Working ...") working.push_back(n);
@@ -223,14 +217,14 @@ TEST(FitProgram, RangeFromZeroFitsOneAndTwoHiddenUnits) {
 
 TEST(FitProgram, FewerObservationsThanWeightsKeepsTheStartingWeights) {
   ScratchDir dir;
-  const auto x = henon(42);
+  const auto x = test::henonOrbit(42);
   ControlSpec c = henonControl(40, 2);
   c.hmin = c.hmax = 10;  // nw = 10 * 3 + 10 + 1 = 41
   c.parsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 2));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 2));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, 0) << run.out;
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].counts, countsRecord(40, 3, 10, 41));
@@ -240,7 +234,7 @@ TEST(FitProgram, FewerObservationsThanWeightsKeepsTheStartingWeights) {
 }
 
 TEST(FitProgram, OneIterationImprovesOnTheStartAndNoMore) {
-  const auto x = henon(202);
+  const auto x = test::henonOrbit(202);
   const Observations obs(x, 2);
   auto fitWith = [&](int maxit, std::vector<ParBlock>& blocks) {
     ScratchDir dir;
@@ -248,10 +242,10 @@ TEST(FitProgram, OneIterationImprovesOnTheStartAndNoMore) {
     c.hmin = c.hmax = 3;
     c.maxit = maxit;
     c.parsw = 1;
-    dir.put("control.txt", harness::controlText(c));
-    dir.put("data.dat", harness::dataText(x, 2));
-    const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-    EXPECT_EQ(run.status, 0) << run.console;
+    dir.put("control.txt", test::controlText(c));
+    dir.put("data.dat", test::dataText(x, 2));
+    const ProcessRun run = test::runTarno(dir, {"control.txt"});
+    EXPECT_EQ(run.status, 0) << run.out;
     blocks = parBlocks(splitLines(dir.get("param.out")));
     EXPECT_EQ(blocks.size(), 2u);
     const auto sums = summaries(splitLines(dir.get("report.out")));
@@ -280,14 +274,14 @@ class DerivativesFile : public ::testing::TestWithParam<int> {};
 TEST_P(DerivativesFile, LinesAndValuesFollowTheLayout) {
   const int nlag = GetParam();
   ScratchDir dir;
-  const auto x = henon(60 + nlag);
+  const auto x = test::henonOrbit(60 + nlag);
   const Observations obs(x, nlag);
   ControlSpec c = henonControl(60, nlag);
   c.lesw = c.dersw = c.parsw = 1;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, nlag));
-  const ProgramRun run = harness::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.console;
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, nlag));
+  const ProcessRun run = test::runTarno(dir, {"control.txt"});
+  ASSERT_EQ(run.status, 0) << run.out;
 
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
@@ -338,7 +332,7 @@ pid_t startTarno(const ScratchDir& dir, const std::string& control, FILE** conso
   posix_spawn_file_actions_addclose(&fa, fds[0]);
   posix_spawn_file_actions_addclose(&fa, fds[1]);
   std::string cd = dir.path();
-  const std::string prog = TARNO_BINARY;
+  const std::string prog = test::tarnoBinary();
   char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(control.c_str()), nullptr};
   // The child runs in the scratch folder, where every file name is relative.
   posix_spawn_file_actions_addchdir_np(&fa, cd.c_str());
@@ -355,12 +349,12 @@ TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   // far longer to fit than the test takes to remove the file once the first
   // summary line is on the console.
   ScratchDir dir;
-  const auto x = henon(5010);
+  const auto x = test::henonOrbit(5010);
   ControlSpec c = henonControl(5000, 10);
   c.hmin = 1;
   c.hmax = 2;
-  dir.put("control.txt", harness::controlText(c));
-  dir.put("data.dat", harness::dataText(x, 10));
+  dir.put("control.txt", test::controlText(c));
+  dir.put("data.dat", test::dataText(x, 10));
   FILE* console = nullptr;
   const pid_t pid = startTarno(dir, "control.txt", &console);
   ASSERT_GT(pid, 0);

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ProgramRun;
-using harness::ScratchDir;
-using harness::splitLines;
+using test::ControlSpec;
+using test::ProcessRun;
+using test::ScratchDir;
+using test::splitLines;
 
 // The number that starts at column pos + 1 of a record; NaN when there is none.
 double valueAt(const std::string& s, size_t pos) {
@@ -106,14 +110,14 @@ std::vector<NetBlock> runWithExponents(const std::vector<double>& series, int nl
   spec.hmax = hmax;
   spec.lesw = 1;
   spec.maxit = 500;
-  dir.put("control.ctl", harness::controlText(spec));
-  dir.put(spec.datafile, harness::dataText(series, nlag));
-  const ProgramRun run = harness::runTarno(dir, {"control.ctl"});
-  EXPECT_EQ(run.status, 0) << run.console;
+  dir.put("control.ctl", test::controlText(spec));
+  dir.put(spec.datafile, test::dataText(series, nlag));
+  const ProcessRun run = test::runTarno(dir, {"control.ctl"});
+  EXPECT_EQ(run.status, 0) << run.out;
 
   std::vector<std::string> fromReport, fromConsole;
   const std::vector<NetBlock> nets = readBlocks(splitLines(dir.get(spec.outfile)), nlag, true, fromReport);
-  const std::vector<NetBlock> onConsole = readBlocks(splitLines(run.console), nlag, false, fromConsole);
+  const std::vector<NetBlock> onConsole = readBlocks(splitLines(run.out), nlag, false, fromConsole);
   EXPECT_EQ(nets.size(), static_cast<size_t>(hmax));
   EXPECT_EQ(onConsole.size(), nets.size());
   EXPECT_EQ(fromReport.size(), static_cast<size_t>(hmax * (1 + 4 * nlag)));
@@ -153,14 +157,7 @@ TEST(LyapunovProgram, LogisticMapOneLag) {
 // sum is ln 0.3 (the map contracts areas by 0.3 at every step). 1500
 // observations; HAC errors about 0.011 at this length.
 TEST(LyapunovProgram, HenonMapTwoLags) {
-  double a = 0.1, b = 0.1;
-  for (int t = 0; t < 100; ++t) {
-    const double c = 1.0 - 1.4 * a * a + 0.3 * b;
-    b = a;
-    a = c;
-  }
-  std::vector<double> x = {b, a};
-  while (x.size() < 1502) x.push_back(1.0 - 1.4 * x.back() * x.back() + 0.3 * x[x.size() - 2]);
+  const std::vector<double> x = test::henonOrbit(1502);
   const std::vector<NetBlock> nets = runWithExponents(x, 2, 4);
   ASSERT_FALSE(nets.empty());
   const NetBlock& best = bestBySic(nets);

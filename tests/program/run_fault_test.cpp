@@ -1,41 +1,27 @@
 // Whole-program runs with a fault from outside while networks are fitted: a
 // kill during a later network, the report replaced or unable to grow.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
-
-extern char** environ;
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/series.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::ScratchDir;
-
-// x_1..x_n of the Henon map x_{t+1} = 1 - 1.4 x_t^2 + 0.3 x_{t-1}, after 100
-// steps from (0.1, 0.2).
-std::vector<double> henon(int n) {
-  std::vector<double> x{0.1, 0.2};
-  while (int(x.size()) < n + 102) {
-    const double a = x[x.size() - 1], b = x[x.size() - 2];
-    x.push_back(1 - 1.4 * a * a + 0.3 * b);
-  }
-  return std::vector<double>(x.begin() + 102, x.end());
-}
+using test::ControlSpec;
+using test::ScratchDir;
 
 // 2000 observations with 4 lags: networks of 3 and more hidden units take a
 // tenth of a second or more to fit, far longer than a test takes to act on a
@@ -55,49 +41,13 @@ ControlSpec faultSpec(int hmin, int hmax) {
 }
 
 void prepare(const ScratchDir& dir, const ControlSpec& s) {
-  dir.put("run.ctl", harness::controlText(s));
-  dir.put("data.dat", harness::dataText(henon(ntobs + nlag), nlag));
+  dir.put("run.ctl", test::controlText(s));
+  dir.put("data.dat", test::dataText(test::henonOrbit(ntobs + nlag, 0.1, 0.2, 102), nlag));
 }
 
 // tarno started in dir on run.ctl; its console is read line by line.
-struct Running {
-  pid_t pid = -1;
-  FILE* console = nullptr;
-};
-
-Running start(const ScratchDir& dir) {
-  Running r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addclose(&fa, fds[1]);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path().c_str());
-  std::string prog = TARNO_BINARY, arg = "run.ctl";
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  if (posix_spawn(&r.pid, prog.c_str(), &fa, nullptr, argv, environ) != 0) r.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  r.console = fdopen(fds[0], "r");
-  return r;
-}
-
-// Reads the console to its end, calling act on every line as it arrives;
-// returns the whole console and sets *status to the wait status.
-std::string follow(Running& r, const std::function<void(const std::string&)>& act, int* status) {
-  std::string all;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, r.console)) {
-    all += buf;
-    act(buf);
-  }
-  std::fclose(r.console);
-  while (waitpid(r.pid, status, 0) < 0 && errno == EINTR) {
-  }
-  return all;
+test::Started start(const ScratchDir& dir, const test::Launch& launch = {}) {
+  return test::startProcess(dir, test::tarnoBinary(), {"run.ctl"}, launch);
 }
 
 int countOf(const std::string& text, const std::string& word) {
@@ -114,7 +64,7 @@ TEST(RunFault, KilledDuringALaterNetworkLeavesEveryFinishedBlockWhole) {
   const ControlSpec s = faultSpec(1, 4);
   ScratchDir whole;
   prepare(whole, s);
-  const harness::ProgramRun done = harness::runTarno(whole, {"run.ctl"});
+  const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
   ASSERT_EQ(done.status, 0);
   const std::string full = whole.get("report.out");
   for (int h = 1; h <= 4; ++h) ASSERT_EQ(countOf(full, "\n\n" + summaryHead(h)), 1) << h;
@@ -123,19 +73,17 @@ TEST(RunFault, KilledDuringALaterNetworkLeavesEveryFinishedBlockWhole) {
     SCOPED_TRACE("killed while network " + std::to_string(pass) + " is fitted");
     ScratchDir dir;
     prepare(dir, s);
-    Running r = start(dir);
+    test::Started r = start(dir);
     ASSERT_GT(r.pid, 0);
-    ASSERT_NE(r.console, nullptr);
-    int working = 0, status = 0;
+    int working = 0;
     // The progress line of a pass comes after the report of the pass before
     // it has been closed, and before the pass's own fit.
-    const std::string console = follow(
-        r,
-        [&](const std::string& line) {
-          if (line == "  Working ...\n" && ++working == pass) kill(r.pid, SIGKILL);
-        },
-        &status);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the kill:\n" << console;
+    const pid_t pid = r.pid;
+    const test::ProcessRun end = test::finish(r, [&](const std::string& line) {
+      if (line == "  Working ...\n" && ++working == pass) kill(pid, SIGKILL);
+    });
+    const std::string& console = end.out;
+    ASSERT_EQ(end.status, 128 + SIGKILL) << "the run ended before the kill:\n" << console;
     for (int h = 1; h < pass; ++h) EXPECT_EQ(countOf(console, summaryHead(h)), 1) << h;
     EXPECT_EQ(countOf(console, summaryHead(pass)), 0) << "network " << pass << " finished before the kill";
 
@@ -174,20 +122,15 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
     prepare(dir, faultSpec(2, 3));
     dir.put("other.txt", "somebody else's file\n");
     const std::string report = dir.path() + "/report.out";
-    Running r = start(dir);
+    test::Started r = start(dir);
     ASSERT_GT(r.pid, 0);
-    ASSERT_NE(r.console, nullptr);
     bool replaced = false;
-    int status = 0;
-    const std::string console = follow(
-        r,
-        [&](const std::string& line) {
-          if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);
-        },
-        &status);
+    const test::ProcessRun end = test::finish(r, [&](const std::string& line) {
+      if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);
+    });
+    const std::string& console = end.out;
     ASSERT_TRUE(replaced) << console;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(end.status, exitFileError);
     EXPECT_EQ(countOf(console, summaryHead(3)), 0);
     const std::string stop = "  File error: cannot reopen result file report.out: " + c.reason + "\n";
     ASSERT_GE(console.size(), stop.size());
@@ -212,7 +155,7 @@ TEST(RunFault, ReportThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   const ControlSpec s = faultSpec(1, 2);
   ScratchDir whole;
   prepare(whole, s);
-  ASSERT_EQ(harness::runTarno(whole, {"run.ctl"}).status, 0);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, 0);
   const std::string full = whole.get("report.out");
   const size_t block2 = full.find("\n\n" + summaryHead(2));
   ASSERT_NE(block2, std::string::npos);
@@ -221,25 +164,11 @@ TEST(RunFault, ReportThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
 
   ScratchDir dir;
   prepare(dir, s);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // With the signal ignored, a write beyond the limit fails with EFBIG.
-    const rlimit fsize{rlim_t(limit), rlim_t(limit)};
-    if (chdir(dir.path().c_str()) != 0 || dup2(fds[1], 1) < 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
-        setrlimit(RLIMIT_FSIZE, &fsize) != 0)
-      _exit(126);
-    execl(TARNO_BINARY, "tarno", "run.ctl", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  Running r{pid, fdopen(fds[0], "r")};
-  int status = 0;
-  const std::string console = follow(r, [](const std::string&) {}, &status);
-  ASSERT_TRUE(WIFEXITED(status)) << console;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  test::Launch limited;
+  limited.fileSizeLimit = long(limit);
+  const test::ProcessRun end = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, limited);
+  const std::string& console = end.out;
+  EXPECT_EQ(end.status, exitFileError) << console;
   const std::string stop = "  File error: cannot write result file report.out: File too large\n";
   ASSERT_GE(console.size(), stop.size());
   EXPECT_EQ(console.substr(console.size() - stop.size()), stop);

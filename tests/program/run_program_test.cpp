@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "program_harness.h"
+#include "support/control_text.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using harness::ControlSpec;
-using harness::controlText;
-using harness::dataText;
-using harness::ProgramRun;
-using harness::runTarno;
-using harness::ScratchDir;
-using harness::withCrLf;
+using test::ControlSpec;
+using test::controlText;
+using test::dataText;
+using test::ProcessRun;
+using test::runTarno;
+using test::ScratchDir;
+using test::withCrLf;
 
 constexpr int exitOk = 0;
 constexpr int exitStop = 1;
@@ -139,7 +142,7 @@ TEST(RunProgram, OnePassPerHiddenUnitCountAndNoSecondBaseline) {
     s.hmax = c.hmax;
     dir.put("run.ctl", controlText(s));
     dir.put("data.dat", dataText(series, 1));
-    ProgramRun run = runTarno(dir, {"run.ctl"});
+    ProcessRun run = runTarno(dir, {"run.ctl"});
     EXPECT_EQ(run.status, exitOk);
 
     const std::string report = dir.get("report.out");
@@ -162,7 +165,7 @@ TEST(RunProgram, OnePassPerHiddenUnitCountAndNoSecondBaseline) {
     for (int h = c.hmin; h <= c.hmax; ++h) consoleTail += working;
     consoleTail += summary + "\n";
     const std::string consoleHead = prompts + consoleHeader(s, tol8) + "\n  Hidden   0:         \n" + rest[2] + "\n";
-    EXPECT_EQ(run.console, consoleHead + consoleTail);
+    EXPECT_EQ(run.out, consoleHead + consoleTail);
   }
 }
 
@@ -173,9 +176,9 @@ TEST(RunProgram, UsageLineForAnyOtherArgumentCount) {
     ScratchDir dir;
     dir.put("run.ctl", controlText(baselineOnly()));
     dir.put("data.dat", oneToFour);
-    ProgramRun run = runTarno(dir, args);
+    ProcessRun run = runTarno(dir, args);
     EXPECT_EQ(run.status, exitStop);
-    EXPECT_EQ(run.console, "  Usage: TARNO  control_file_name \n");
+    EXPECT_EQ(run.out, "  Usage: TARNO  control_file_name \n");
     EXPECT_FALSE(dir.has("report.out"));
   }
 }
@@ -186,9 +189,9 @@ TEST(RunProgram, HeaderAndBaselineWhenNoNetworkIsAsked) {
   s.tol = "1.0E-6";
   dir.put("run.ctl", controlText(s));
   dir.put("data.dat", oneToFour);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitOk);
-  EXPECT_EQ(run.console, prompts + consoleHeader(s, " 0.10000E-05") + oneToFourBlock);
+  EXPECT_EQ(run.out, prompts + consoleHeader(s, " 0.10000E-05") + oneToFourBlock);
   EXPECT_EQ(dir.get("report.out"), reportHeader(s, " 0.10000E-05") + oneToFourBlock + "\n");
 }
 
@@ -199,9 +202,9 @@ TEST(RunProgram, NoHiddenUnitWritesOnlyTheProgressLines) {
   s.hmax = 0;
   dir.put("run.ctl", controlText(s));
   dir.put("data.dat", oneToFour);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitOk);
-  EXPECT_EQ(run.console, prompts + consoleHeader(s, tol8) + oneToFourBlock + working);
+  EXPECT_EQ(run.out, prompts + consoleHeader(s, tol8) + oneToFourBlock + working);
   EXPECT_EQ(dir.get("report.out"), reportHeader(s, tol8) + oneToFourBlock + "\n");
 }
 
@@ -215,9 +218,9 @@ TEST(RunProgram, SwitchedOnFilesAreCreatedAndNamed) {
   s.iscale = 2;  // turned off by the exponent switch: the header shows 0
   dir.put("run.ctl", controlText(s));
   dir.put("data.dat", oneToFour);
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitOk);
-  EXPECT_EQ(run.console, prompts + consoleHeader(s, tol8) + oneToFourBlock);
+  EXPECT_EQ(run.out, prompts + consoleHeader(s, tol8) + oneToFourBlock);
   EXPECT_EQ(dir.get("report.out"), reportHeader(s, tol8) + oneToFourBlock + "\n");
   for (const char* f : {"param.out", "fitted.out", "deriv.out"}) EXPECT_EQ(dir.get(f), "") << f;
 }
@@ -231,9 +234,9 @@ TEST(RunProgram, LaggedInputWithoutVarianceIsLeftAndReported) {
   s.hmax = 0;
   dir.put("run.ctl", controlText(s));
   dir.put("data.dat", dataText({1, 2, 3, 4}, {{0, 7}, {1, 7}, {2, 7}, {3, 7}}));
-  ProgramRun run = runTarno(dir, {"run.ctl"});
+  ProcessRun run = runTarno(dir, {"run.ctl"});
   EXPECT_EQ(run.status, exitOk);
-  EXPECT_EQ(run.console, prompts + consoleHeader(s, tol8) + oneToFourBlock +
+  EXPECT_EQ(run.out, prompts + consoleHeader(s, tol8) + oneToFourBlock +
                              "  Lagged input 2 has no variance: left unscaled.\n" + working);
   EXPECT_EQ(dir.get("report.out"), reportHeader(s, tol8) + oneToFourBlock + "\n");
 }
@@ -284,9 +287,9 @@ TEST(RunProgram, CountStopsComeBeforeTheDataFileIsOpened) {
     s.hmin = c.hmin;
     s.hmax = c.hmax;
     dir.put("run.ctl", controlText(s));
-    ProgramRun run = runTarno(dir, {"run.ctl"});
+    ProcessRun run = runTarno(dir, {"run.ctl"});
     EXPECT_EQ(run.status, exitStop);
-    EXPECT_EQ(run.console, prompts + c.console);
+    EXPECT_EQ(run.out, prompts + c.console);
     EXPECT_FALSE(dir.has("report.out"));
   }
 }
@@ -317,9 +320,9 @@ TEST(RunProgram, InputFileStops) {
     s.dersw = 1;
     if (c.control) dir.put("run.ctl", controlText(s));
     if (c.data) dir.put("data.dat", c.dataText);
-    ProgramRun run = runTarno(dir, {"run.ctl"});
+    ProcessRun run = runTarno(dir, {"run.ctl"});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.out, c.console);
     for (const char* f : {"report.out", "param.out", "fitted.out", "deriv.out"}) EXPECT_FALSE(dir.has(f)) << f;
   }
 }
@@ -343,9 +346,9 @@ TEST(RunProgram, ExistingResultFileStopsOnlyAfterTheDataIsRead) {
     dir.put("run.ctl", controlText(baselineOnly()));
     dir.put("data.dat", c.data);
     dir.put("report.out", "an earlier report\n");
-    ProgramRun run = runTarno(dir, {"run.ctl"});
+    ProcessRun run = runTarno(dir, {"run.ctl"});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.out, c.console);
     EXPECT_EQ(dir.get("report.out"), "an earlier report\n");
   }
 }
@@ -371,9 +374,9 @@ TEST(RunProgram, ArgumentIsHeldInFortyCharacters) {
     ScratchDir dir;
     dir.put(c.file, controlText(s));
     dir.put("data.dat", oneToFour);
-    ProgramRun run = runTarno(dir, {c.argument});
+    ProcessRun run = runTarno(dir, {c.argument});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.out, c.console);
   }
 }
 
@@ -391,12 +394,12 @@ TEST(RunProgram, WindowsLineEndsGiveTheSameRun) {
   crlfDir.put("run.ctl", withCrLf(control));
   crlfDir.put("data.dat", withCrLf(data));
 
-  ProgramRun plain = runTarno(plainDir, {"run.ctl"});
-  ProgramRun crlf = runTarno(crlfDir, {"run.ctl"});
+  ProcessRun plain = runTarno(plainDir, {"run.ctl"});
+  ProcessRun crlf = runTarno(crlfDir, {"run.ctl"});
   EXPECT_EQ(plain.status, exitOk);
-  EXPECT_EQ(plain.console, prompts + consoleHeader(s, tol8) + oneToFourBlock + working);
+  EXPECT_EQ(plain.out, prompts + consoleHeader(s, tol8) + oneToFourBlock + working);
   EXPECT_EQ(crlf.status, plain.status);
-  EXPECT_EQ(crlf.console, plain.console);
+  EXPECT_EQ(crlf.out, plain.out);
   EXPECT_EQ(crlfDir.get("report.out"), plainDir.get("report.out"));
   EXPECT_EQ(plainDir.get("report.out"), reportHeader(s, tol8) + oneToFourBlock + "\n");
 }

@@ -6,15 +6,17 @@
 
 #include <climits>
 
-#include "run/run_stop.h"
-#include "run_test_support.h"
+#include "core/run_stop.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::readFile;
-using testsupport::redirectConsole;
-using testsupport::WorkDir;
+using test::readFile;
+using test::redirectConsole;
+using test::WorkDir;
 
 RunSettings counts(int32_t ntobs, int32_t nlag, int32_t hmin, int32_t hmax) {
   RunSettings s{};

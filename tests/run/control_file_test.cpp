@@ -7,18 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "run/run_stop.h"
-#include "run_test_support.h"
+#include "core/run_stop.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::ConsoleCapture;
-using testsupport::readFile;
-using testsupport::redirectConsole;
-using testsupport::sp;
-using testsupport::WorkDir;
-using testsupport::writeFile;
+using test::ConsoleCapture;
+using test::readFile;
+using test::redirectConsole;
+using test::sp;
+using test::WorkDir;
+using test::writeFile;
 
 // A control file with a distinct value on every value line.
 std::vector<std::string> baseLines() {

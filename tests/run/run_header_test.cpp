@@ -7,19 +7,21 @@
 #include <algorithm>
 #include <string>
 
-#include "run/run_stop.h"
-#include "run_test_support.h"
+#include "core/run_stop.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::ConsoleCapture;
-using testsupport::exists;
-using testsupport::readFile;
-using testsupport::redirectConsole;
-using testsupport::sp;
-using testsupport::WorkDir;
-using testsupport::writeFile;
+using test::ConsoleCapture;
+using test::exists;
+using test::readFile;
+using test::redirectConsole;
+using test::sp;
+using test::WorkDir;
+using test::writeFile;
 
 template <size_t n>
 void setField(char (&f)[n], const std::string& s) {

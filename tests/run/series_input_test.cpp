@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <string>
 
-#include "run/run_stop.h"
-#include "run_test_support.h"
+#include "core/run_stop.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/scratch.h"
 
 namespace tarno {
 namespace {
 
-using testsupport::readFile;
-using testsupport::redirectConsole;
-using testsupport::WorkDir;
-using testsupport::writeFile;
+using test::readFile;
+using test::redirectConsole;
+using test::WorkDir;
+using test::writeFile;
 
 RunSettings dataSettings(int32_t ntobs, int32_t nlag) {
   RunSettings s{};

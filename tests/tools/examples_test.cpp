@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string examples = EXAMPLES_DIR;
@@ -31,8 +33,8 @@ const char* const exampleNames[] = {"henon", "logistic", "ar2"};
 TEST(Examples, SeriesAreTheGeneratorsOutput) {
   for (const char* name : exampleNames) {
     SCOPED_TRACE(name);
-    Scratch dir;
-    const ToolRun r = runTool(dir, EXAMPLE_SERIES, {name});
+    ScratchDir dir;
+    const ProcessRun r = runProcess(dir, EXAMPLE_SERIES, {name});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fileBytes(examples + "/" + name + "/" + name + ".series"));
   }
@@ -42,10 +44,10 @@ TEST(Examples, DataAndControlFilesAreWhatPrepareMakes) {
   for (const std::string name : exampleNames) {
     SCOPED_TRACE(name);
     const std::string src = examples + "/" + name + "/";
-    Scratch dir;
+    ScratchDir dir;
     dir.put("prepare", fileBytes(src + "prepare"));
     dir.put(name + ".series", fileBytes(src + name + ".series"));
-    const ToolRun r = runTool(dir, "/bin/sh", {"prepare"}, {{"TARNO_PREP", TARNO_PREP}});
+    const ProcessRun r = runProcess(dir, "/bin/sh", {"prepare"}, {{{"TARNO_PREP", TARNO_PREP}}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.get(name + ".dat"), fileBytes(src + name + ".dat"));
     EXPECT_EQ(dir.get(name + ".ctl"), fileBytes(src + name + ".ctl"));
@@ -55,11 +57,11 @@ TEST(Examples, DataAndControlFilesAreWhatPrepareMakes) {
 TEST(Examples, ControlFilesAskForExponentsOverASmallRange) {
   for (const std::string name : exampleNames) {
     SCOPED_TRACE(name);
-    const std::vector<std::string> ctl = linesOf(fileBytes(examples + "/" + name + "/" + name + ".ctl"));
+    const std::vector<std::string> ctl = splitLines(fileBytes(examples + "/" + name + "/" + name + ".ctl"));
     ASSERT_EQ(ctl.size(), 32u);
     EXPECT_EQ(ctl[3], name + ".dat");  // the data file beside it, by its bare name
     EXPECT_EQ(ctl[13], "1");           // exponents on
-    const std::vector<std::string> data = linesOf(fileBytes(examples + "/" + name + "/" + name + ".dat"));
+    const std::vector<std::string> data = splitLines(fileBytes(examples + "/" + name + "/" + name + ".dat"));
     EXPECT_EQ(ctl[7], std::to_string(data.size()));  // every observation of the data file
     int hmin = 0, hmax = 0;
     std::istringstream(ctl[11]) >> hmin >> hmax;
@@ -79,7 +81,7 @@ struct LastNetwork {
 
 LastNetwork lastNetwork(const std::string& report) {
   LastNetwork n;
-  for (const std::string& line : linesOf(report)) {
+  for (const std::string& line : splitLines(report)) {
     if (line.rfind("     Y Mean, MSE, and SIC:", 0) == 0) n.baseMse = std::strtod(line.substr(45, 14).c_str(), nullptr);
     if (line.rfind("  Hiddens", 0) == 0) {
       n.mse = std::strtod(line.substr(26, 14).c_str(), nullptr);
@@ -91,7 +93,7 @@ LastNetwork lastNetwork(const std::string& report) {
 }
 
 TEST(Examples, RunsShowTheTrueExponents) {
-  const std::string tarno = TARNO_BINARY;
+  const std::string tarno = test::tarnoBinary();
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
   // The exponents of the maps themselves: Henon 0.419 and -1.623 (their sum is
   // ln 0.3), logistic ln 2, the autoregression ln(0.2)/2 twice (its companion
@@ -110,10 +112,10 @@ TEST(Examples, RunsShowTheTrueExponents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = examples + "/" + c.name + "/" + c.name;
-    Scratch dir;
+    ScratchDir dir;
     dir.put(std::string(c.name) + ".ctl", fileBytes(src + ".ctl"));
     dir.put(std::string(c.name) + ".dat", fileBytes(src + ".dat"));
-    const ToolRun r = runTool(dir, tarno, {std::string(c.name) + ".ctl"});
+    const ProcessRun r = runProcess(dir, tarno, {std::string(c.name) + ".ctl"});
     ASSERT_EQ(r.status, 0) << r.out;
     const LastNetwork n = lastNetwork(dir.get(std::string(c.name) + ".out"));
     EXPECT_LT(n.mse, n.baseMse);
@@ -123,4 +125,4 @@ TEST(Examples, RunsShowTheTrueExponents) {
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

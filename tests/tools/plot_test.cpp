@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string plot = TARNO_PLOT;
@@ -18,8 +20,8 @@ const std::string fixtures = FIXTURES_DIR;
 bool haveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
 TEST(Plot, ReadsEveryRecordOfTheFixture) {
-  Scratch dir;
-  const ToolRun r = runTool(dir, plot, {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit",
+  ScratchDir dir;
+  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit",
                                         "--hiddens", "1", "--print"});
   ASSERT_EQ(r.status, 0) << r.err;
   // From the fixture's fields: G14.6 in fixed, E and three-digit exponent
@@ -40,7 +42,7 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
       "fitted 1 2 -0.5 -0.0123457 -0.487654",
       "fitted 1 3 0.25 1e-120 0.25",
   };
-  std::vector<std::string> got = linesOf(r.out);
+  std::vector<std::string> got = splitLines(r.out);
   // lambda(1) of network 3 is '-0.0000000': zero, whichever sign awk prints.
   bool zeroSeen = false;
   for (auto it = got.begin(); it != got.end();) {
@@ -57,15 +59,15 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
 }
 
 TEST(Plot, LastBlockOfTheFittedFileWhenNoneIsAskedFor) {
-  Scratch dir;
-  const ToolRun r = runTool(dir, plot, {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit", "--print"});
+  ScratchDir dir;
+  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit", "--print"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("fitted 2 2 -0.5 -0.51 0.01\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("fitted 1 "), std::string::npos) << r.out;
 }
 
 TEST(Plot, RefusalsNameTheProblem) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("base.out", "\n\n\n\n\n       Only a baseline\n\n"
                       "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n");
   struct Case {
@@ -85,7 +87,7 @@ TEST(Plot, RefusalsNameTheProblem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToolRun r = runTool(dir, plot, c.args);
+    const ProcessRun r = runProcess(dir, plot, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -98,8 +100,8 @@ bool isPng(const std::string& bytes) {
 
 TEST(Plot, SaysSoWhenGnuplotIsMissing) {
   // A PATH with the shell tools the script needs and no gnuplot.
-  Scratch dir;
-  const std::string bin = dir.root() + "/bin";
+  ScratchDir dir;
+  const std::string bin = dir.path("bin");
   std::filesystem::create_directory(bin);
   for (const char* tool : {"bash", "awk", "sed", "grep", "mkdir", "dirname", "basename", "mktemp", "rm", "cat",
                            "tail", "wc"}) {
@@ -107,7 +109,7 @@ TEST(Plot, SaysSoWhenGnuplotIsMissing) {
     const std::string target = std::filesystem::exists(where) ? where : "/bin/" + std::string(tool);
     std::filesystem::create_symlink(target, bin + "/" + tool);
   }
-  const ToolRun r = runTool(dir, plot, {fixtures + "/fixture.out", "--out", "pictures"}, {{"PATH", bin}});
+  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--out", "pictures"}, {{{"PATH", bin}}});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("gnuplot is not installed"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.has("pictures"));
@@ -115,10 +117,10 @@ TEST(Plot, SaysSoWhenGnuplotIsMissing) {
 
 TEST(Plot, DrawsPngPicturesAndNeverOverwritesThem) {
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
-  Scratch dir;
+  ScratchDir dir;
   const std::vector<std::string> args = {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit",
                                          "--hiddens", "2", "--out", "pictures"};
-  const ToolRun r = runTool(dir, plot, args);
+  const ProcessRun r = runProcess(dir, plot, args);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> pictures = {"pictures/fixture-criteria.png", "pictures/fixture-exponents.png",
                                              "pictures/fixture-fitted-h2.png"};
@@ -126,14 +128,14 @@ TEST(Plot, DrawsPngPicturesAndNeverOverwritesThem) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(isPng(dir.get(p)));
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.work() + "/pictures"),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() + "/pictures"),
                           std::filesystem::directory_iterator()),
             3);
 
   // A second run finds every picture there: each is left as it is, and the run says so.
   std::vector<std::string> before;
   for (const std::string& p : pictures) before.push_back(dir.get(p));
-  const ToolRun again = runTool(dir, plot, args);
+  const ProcessRun again = runProcess(dir, plot, args);
   EXPECT_EQ(again.status, 2);
   for (size_t k = 0; k < pictures.size(); ++k) {
     EXPECT_NE(again.err.find(pictures[k] + " already exists; it is left untouched"), std::string::npos) << again.err;
@@ -143,15 +145,15 @@ TEST(Plot, DrawsPngPicturesAndNeverOverwritesThem) {
 
 TEST(Plot, NoExponentPictureWithoutExponentBlocks) {
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
-  Scratch dir;
+  ScratchDir dir;
   dir.put("plain.out", "\n\n\n\n\n       No exponents\n\n"
                        "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n\n\n"
                        "  Hiddens  1:       MSE =   0.400000E-01      SIC =   -3.00000    \n\n");
-  const ToolRun r = runTool(dir, plot, {"plain.out"});
+  const ProcessRun r = runProcess(dir, plot, {"plain.out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(isPng(dir.get("plain-criteria.png")));
   EXPECT_FALSE(dir.has("plain-exponents.png"));
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

@@ -5,18 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string prep = TARNO_PREP;
-const std::string tarno = TARNO_BINARY;
+const std::string tarno = test::tarnoBinary();
 
 TEST(PrepControl, ThirtyTwoLinesWithTheCountsOfTheDataWritten) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "1\n2\n3\n4\n5\n6\n");
-  const ToolRun r = runTool(dir, prep,
+  const ProcessRun r = runProcess(dir, prep,
                             {"--lags", "2", "--control", "run.ctl", "--title", "Six values", "--hmin", "2",
                              "--hmax", "3", "--exponents", "--seed", "7", "--tries", "9", "--maxit", "40",
                              "--tol", "1e-6", "--fitted", "--derivatives=slopes.txt", "s.txt", "run.dat"});
@@ -62,11 +64,11 @@ TEST(PrepControl, ThirtyTwoLinesWithTheCountsOfTheDataWritten) {
 }
 
 TEST(PrepControl, DefaultsWhenOnlyTheFileIsAskedFor) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "1\n2\n3\n");
-  const ToolRun r = runTool(dir, prep, {"--lags", "1", "--control", "c.ctl", "s.txt", "x"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "--control", "c.ctl", "s.txt", "x"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> lines = linesOf(dir.get("c.ctl"));
+  const std::vector<std::string> lines = splitLines(dir.get("c.ctl"));
   ASSERT_EQ(lines.size(), 32u);
   // Value lines 2, 4, ..., 32 (index 1, 3, ...): a data file without extension
   // gets the extensions appended.
@@ -112,12 +114,12 @@ TEST(PrepControl, RefusedNamesAndCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("s.txt", "1\n2\n3\n4\n");
     std::vector<std::string> args = {"--lags", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.insert(args.end(), {"s.txt", c.data});
-    const ToolRun r = runTool(dir, prep, args);
+    const ProcessRun r = runProcess(dir, prep, args);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status != 0) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -131,15 +133,15 @@ TEST(PrepControl, RefusedNamesAndCounts) {
 // (A25,2(4X,I9)), (A20,10X,A25) and (A26,1X,3(2X,G14.6)).
 TEST(PrepControl, ReadBackByTarno) {
   if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "1\n2\n3\n4\n5\n6\n");
-  const ToolRun p = runTool(dir, prep,
+  const ProcessRun p = runProcess(dir, prep,
                             {"--lags", "2", "--control", "run.ctl", "--title", "Read back", "--hmin", "1",
                              "--hmax", "0", "s.txt", "run.dat"});
   ASSERT_EQ(p.status, 0) << p.err;
-  const ToolRun t = runTool(dir, tarno, {"run.ctl"});
+  const ProcessRun t = runProcess(dir, tarno, {"run.ctl"});
   ASSERT_EQ(t.status, 0) << t.out;
-  const std::vector<std::string> report = linesOf(dir.get("run.out"));
+  const std::vector<std::string> report = splitLines(dir.get("run.out"));
   auto has = [&report](const std::string& record) {
     for (const std::string& line : report) {
       if (line == record) return true;
@@ -170,7 +172,7 @@ TEST(PrepControl, ReadBackByTarno) {
 
   // The same control file again: the report exists, and tarno leaves it alone.
   const std::string before = dir.get("run.out");
-  const ToolRun again = runTool(dir, tarno, {"run.ctl"});
+  const ProcessRun again = runProcess(dir, tarno, {"run.ctl"});
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.out.find(" File error: result file run.out already exists; it is left untouched"),
             std::string::npos)
@@ -179,4 +181,4 @@ TEST(PrepControl, ReadBackByTarno) {
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

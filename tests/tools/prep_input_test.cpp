@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string prep = TARNO_PREP;
@@ -77,11 +79,11 @@ const InputCase inputCases[] = {
 TEST(PrepInput, TableOfSeriesFiles) {
   for (const InputCase& c : inputCases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("s.txt", c.series);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"s.txt", "d.dat"});
-    const ToolRun r = runTool(dir, prep, args);
+    const ProcessRun r = runProcess(dir, prep, args);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
       EXPECT_EQ(dir.get("d.dat"), c.data);
@@ -100,10 +102,10 @@ std::string countingSeries(int n) {
 }
 
 TEST(PrepInput, SevenThousandObservationsAtMost) {
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", countingSeries(7002));
   // 7002 values with one lag are 7001 observations: refused, with the cure named.
-  const ToolRun over = runTool(dir, prep, {"--lags", "1", "s.txt", "d.dat"});
+  const ProcessRun over = runProcess(dir, prep, {"--lags", "1", "s.txt", "d.dat"});
   EXPECT_EQ(over.status, 1);
   EXPECT_NE(over.err.find("7001 observations"), std::string::npos) << over.err;
   EXPECT_NE(over.err.find("at most 7000"), std::string::npos) << over.err;
@@ -113,9 +115,9 @@ TEST(PrepInput, SevenThousandObservationsAtMost) {
 
   // The cure it names: the last 7001 values give exactly 7000 observations,
   // targets 3..7002 with their lags.
-  const ToolRun cut = runTool(dir, prep, {"--lags", "1", "--last", "7001", "s.txt", "d.dat"});
+  const ProcessRun cut = runProcess(dir, prep, {"--lags", "1", "--last", "7001", "s.txt", "d.dat"});
   ASSERT_EQ(cut.status, 0) << cut.err;
-  const std::vector<std::string> lines = linesOf(dir.get("d.dat"));
+  const std::vector<std::string> lines = splitLines(dir.get("d.dat"));
   ASSERT_EQ(lines.size(), 7000u);
   EXPECT_EQ(lines.front(), "3 3 2");
   EXPECT_EQ(lines.back(), "7002 7002 7001");
@@ -128,11 +130,11 @@ TEST(PrepInput, NumbersReadBackExactly) {
                                           "2.2250738585072014e-308", "-0"};
   std::string series;
   for (const std::string& t : texts) series += t + "\n";
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", series);
-  const ToolRun r = runTool(dir, prep, {"--lags", "1", "s.txt", "d.dat"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> lines = linesOf(dir.get("d.dat"));
+  const std::vector<std::string> lines = splitLines(dir.get("d.dat"));
   ASSERT_EQ(lines.size(), texts.size() - 1);
   for (size_t k = 0; k < lines.size(); ++k) {
     SCOPED_TRACE(lines[k]);
@@ -163,11 +165,11 @@ TEST(PrepInput, ExistingFilesAreNeverOverwritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    ScratchDir dir;
     dir.put("s.txt", "1\n2\n3\n");
     if (std::string(c.existing) != "s.txt") dir.put(c.existing, "keep me\n");
     const std::string before = dir.get(c.existing);
-    const ToolRun r = runTool(dir, prep, c.args);
+    const ProcessRun r = runProcess(dir, prep, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(std::string(c.existing) + " already exists; it is left untouched"), std::string::npos)
         << r.err;
@@ -180,12 +182,12 @@ TEST(PrepInput, ExistingFilesAreNeverOverwritten) {
 }
 
 TEST(PrepInput, MissingSeriesFileIsAFileError) {
-  Scratch dir;
-  const ToolRun r = runTool(dir, prep, {"--lags", "1", "none.txt", "d.dat"});
+  ScratchDir dir;
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "none.txt", "d.dat"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot open none.txt: No such file or directory"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.has("d.dat"));
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

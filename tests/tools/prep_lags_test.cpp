@@ -5,18 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
-namespace tarno::tooltest {
+namespace tarno::test {
 namespace {
 
 const std::string prep = TARNO_PREP;
 
 TEST(PrepLags, SeriesOneToSixWithTwoLags) {
   // Observation t (t = 3..6) is "t x(t) x(t-1) x(t-2)" with x(i) = i.
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "1\n2\n3\n4\n5\n6\n");
-  const ToolRun r = runTool(dir, prep, {"--lags", "2", "s.txt", "d.dat"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "2", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.get("d.dat"), "3 3 2 1\n4 4 3 2\n5 5 4 3\n6 6 5 4\n");
 }
@@ -25,9 +27,9 @@ TEST(PrepLags, IndexIsThePositionOfTheTargetInTheSeries) {
   // Values differ from positions, so index, target and lags cannot be confused;
   // --last 4 keeps 20, 30, 40, 50 (positions 2..5): three lags leave one
   // observation, the target 50 at position 5.
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", "10\n20\n30\n40\n50\n");
-  const ToolRun r = runTool(dir, prep, {"--lags", "3", "--last", "4", "s.txt", "d.dat"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "3", "--last", "4", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.get("d.dat"), "5 50 40 30 20\n");
 }
@@ -44,12 +46,12 @@ TEST(PrepLags, TwentyLagsOfADecreasingSeries) {
     }
     want += '\n';
   }
-  Scratch dir;
+  ScratchDir dir;
   dir.put("s.txt", series);
-  const ToolRun r = runTool(dir, prep, {"--lags", "20", "s.txt", "d.dat"});
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "20", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.get("d.dat"), want);
 }
 
 }  // namespace
-}  // namespace tarno::tooltest
+}  // namespace tarno::test

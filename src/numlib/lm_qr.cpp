@@ -1,0 +1,227 @@
+// The Jacobian's factorisation for the trust-region solver: block QR of [J f]
+// in parallel over a fixed partition, pairwise tree reduction, pivoted small QR.
+#include "numlib/lm_qr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/capacity.h"
+#include "numlib/lapack_calls.h"
+#include "pool/parallel_rows.h"
+
+
+namespace tarno {
+
+namespace {
+
+constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
+constexpr int32_t nbmax = 32;           // block size of the triangle reductions
+constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
+
+// The factorisation's storage at the capacities, about 34 MB. panel holds
+// [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
+// partition, stored column by column with the block's own row count as
+// leading dimension, at panel + first[b] * (n + 1). Then each block's
+// reflectors and LAPACK workspace, and the small triangle's workspaces.
+struct QrWork {
+  double panel[static_cast<int64_t>(maxobs) * maxcol];
+  double tau[maxblk][maxcol];
+  double work[maxblk][lwork];
+  double tfac[maxblk][nbmax * nbmax];
+  double tau2[maxw];
+  int32_t jpvt[maxw];
+  double work2[lwork];
+  double bdiag[static_cast<int64_t>(maxw) * maxcol];
+  double work3[nbmax * maxcol];
+  double tsol[nbmax * nbmax];
+  double c1[maxw];
+};
+QrWork qw;
+
+// A LAPACK routine that reports a bad argument (info < 0) or a failure was
+// called wrongly: a programming fault, which aborts with the routine's name.
+void checkInfo(const char* routine, int32_t info) {
+  if (info == 0) return;
+  std::fprintf(stderr, "tarno: least-squares factorisation: %s returned info = %d\n", routine, int(info));
+  std::abort();
+}
+
+// Runs task for blocks 0..nblk-1: on the pool when the library's calls may
+// run concurrently, else one after another on the calling thread. The blocks
+// are the same either way, and so are the results.
+void runTasks(const LapackCalls& la, int32_t nblk, BlockTask task, void* ctx) {
+  if (la.concurrent) {
+    parallelBlocks(nblk, task, ctx);
+  } else {
+    for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
+  }
+}
+
+// QR of the stacked [A; B] of n factored columns and nc >= n columns in all:
+// A (n x nc, leading dimension lda) upper triangular in its first n columns,
+// B (m x nc, leading dimension ldb) whose first n columns are zero below row
+// m - l + j in column j (l = m: upper triangular). On return A holds the
+// triangle R of the first n columns and the transformed last nc - n columns;
+// B holds the reflectors. LAPACK's dtpqrt with the trailing update of each
+// panel carried over the extra columns as well.
+// t: scratch of nbmax x nbmax; wk: workspace of nbmax * nc.
+void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b,
+           int32_t ldb, double* t, double* wk) {
+  const int32_t ldt = nbmax;
+  for (int32_t i0 = 0; i0 < n; i0 += nbmax) {
+    const int32_t ib = std::min(n - i0, nbmax);
+    const int32_t mb = std::min(m - l + i0 + ib, m);
+    const int32_t lb = i0 + 1 >= l ? 0 : mb - m + l - i0;
+    double* ap = a + i0 + static_cast<int64_t>(i0) * lda;
+    double* bp = b + static_cast<int64_t>(i0) * ldb;
+    int32_t info = 0;
+    la.dtpqrt2(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
+    checkInfo("dtpqrt2", info);
+    const int32_t c0 = i0 + ib;
+    if (c0 >= nc) continue;
+    const int32_t ncols = nc - c0;
+    la.dtprfb("L", "T", "F", "C", &mb, &ncols, &ib, &lb, bp, &ldb, t, &ldt, a + i0 + static_cast<int64_t>(c0) * lda,
+            &lda, b + static_cast<int64_t>(c0) * ldb, &ldb, wk, &ib, 1, 1, 1, 1);
+  }
+}
+
+struct Job {
+  const LapackCalls* la;
+  int32_t m, n, ldfjac;
+  const double* fjac;
+  const double* fscale;
+  const double* f;
+  RowBlocks rb;
+  int32_t stride;  // tree level: blocks b and b + stride are combined
+};
+
+int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
+double* blockpanel(const Job& job, int32_t b) { return qw.panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
+
+// Copies block b of [J_s f] into its panel and reduces it to a triangle (or
+// trapezoid when the block has fewer rows than columns); the Householder
+// vectors below the triangle's diagonal are cleared, as Q is never formed.
+void leaf(int32_t b, void* ctx) {
+  const Job& job = *static_cast<const Job*>(ctx);
+  const int32_t n = job.n;
+  const int32_t nc = n + 1;
+  const int32_t mb = rows(job, b);
+  const int32_t t0 = job.rb.first[b];
+  double* p = blockpanel(job, b);
+  for (int32_t k = 0; k < n; ++k) {
+    const double* col = job.fjac + static_cast<int64_t>(k) * job.ldfjac + t0;
+    double* dst = p + static_cast<int64_t>(k) * mb;
+    for (int32_t i = 0; i < mb; ++i) dst[i] = job.fscale[t0 + i] * col[i];
+  }
+  double* dst = p + static_cast<int64_t>(n) * mb;
+  for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
+  int32_t info = 0;
+  job.la->dgeqrf(&mb, &nc, p, &mb, qw.tau[b], qw.work[b], &lwork, &info);
+  checkInfo("dgeqrf", info);
+  for (int32_t k = 0; k < nc; ++k) {
+    for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
+  }
+}
+
+// Combines the triangles of blocks b and b + stride (b = task * 2 * stride)
+// into the triangle of [R_b; R_{b+stride}], left in block b.
+void combine(int32_t task, void* ctx) {
+  const Job& job = *static_cast<const Job*>(ctx);
+  const int32_t b = task * 2 * job.stride;
+  const int32_t c = b + job.stride;
+  const int32_t nc = job.n + 1;
+  TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), qw.tfac[b], qw.work[b]);
+}
+
+}  // namespace
+
+void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
+           double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
+  const LapackCalls& la = lapackCalls();
+  Job job{&la, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  // Blocks of at least 2 (n + 1) rows, and large enough (about 64k entries of
+  // J) that a block is worth a thread of its own. A pairwise combination runs
+  // mostly in unblocked code, at about half the cost of reducing a block of
+  // n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than 15
+  // blocks and 14 combinations on one, two and fifteen threads.
+  rowBlocks(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
+  // is one block; when m = n its trapezoid has m rows and the missing last row
+  // of the triangle is zero.
+  runTasks(la, job.rb.nblk, leaf, &job);
+  for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
+    const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
+    runTasks(la, npairs, combine, &job);
+  }
+
+  // The combined triangle of [J_s f] is in block 0: its leading n x n part is
+  // the unpivoted triangle of J_s, its last column holds Q^T f.
+  const double* t = blockpanel(job, 0);
+  const int32_t ldt = rows(job, 0);
+  const int32_t tr = std::min(ldt, n + 1);  // rows of the triangle held
+  for (int32_t k = 0; k < n; ++k) {
+    double* rk = r + static_cast<int64_t>(k) * ldr;
+    const double* tk = t + static_cast<int64_t>(k) * ldt;
+    for (int32_t i = 0; i < n; ++i) rk[i] = (i <= k && i < tr) ? tk[i] : 0.0;
+    // Column norms are kept by orthogonal transformations: |J_s e_k| = |R e_k|.
+    double ss = 0.0;
+    for (int32_t i = 0; i <= k && i < tr; ++i) ss = ss + tk[i] * tk[i];
+    acnorm[k] = std::sqrt(ss);
+  }
+  const double* tf = t + static_cast<int64_t>(n) * ldt;
+  for (int32_t i = 0; i < n; ++i) qtf[i] = i < tr ? tf[i] : 0.0;
+
+  // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
+  for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
+  int32_t info = 0;
+  la.dgeqp3(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
+  checkInfo("dgeqp3", info);
+  const int32_t one = 1;
+  la.dormqr("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
+  checkInfo("dormqr", info);
+  for (int32_t k = 0; k < n; ++k) {
+    ipvt[k] = qw.jpvt[k] - 1;  // LAPACK numbers columns from 1
+    double* rk = r + static_cast<int64_t>(k) * ldr;
+    for (int32_t i = k + 1; i < n; ++i) rk[i] = 0.0;
+  }
+}
+
+void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
+            const double* qtf, double par, double* x, double* s, int32_t lds) {
+  const LapackCalls& la = lapackCalls();
+  const double root = std::sqrt(par);
+  for (int32_t k = 0; k <= n; ++k) {
+    double* sk = s + static_cast<int64_t>(k) * lds;
+    double* bk = qw.bdiag + static_cast<int64_t>(k) * n;
+    if (k < n) {
+      const double* rk = r + static_cast<int64_t>(k) * ldr;
+      for (int32_t i = 0; i < n; ++i) sk[i] = i <= k ? rk[i] : 0.0;
+    } else {
+      for (int32_t i = 0; i < n; ++i) sk[i] = qtf[i];
+    }
+    for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
+    if (k < n) bk[k] = root * diag[ipvt[k]];
+  }
+  TPQRT(la, n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
+  triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, qw.c1);
+  for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = qw.c1[k];
+}
+
+void triSolve(int32_t n, const double* t, int32_t ldt, const double* b, double* z) {
+  int32_t nsing = n;
+  for (int32_t j = 0; j < n; ++j) {
+    if (nsing == n && t[static_cast<int64_t>(j) * ldt + j] == 0.0) nsing = j;
+    z[j] = j < nsing ? b[j] : 0.0;
+  }
+  for (int32_t j = nsing - 1; j >= 0; --j) {
+    const double* tj = t + static_cast<int64_t>(j) * ldt;
+    z[j] = z[j] / tj[j];
+    const double zj = z[j];
+    for (int32_t i = 0; i < j; ++i) z[i] = z[i] - tj[i] * zj;
+  }
+}
+
+}  // namespace tarno

@@ -1,0 +1,155 @@
+// The fixed row partition and the thread pool that runs one task per block.
+// Workers are started once and sleep between jobs; a job allocates nothing.
+#include "pool/parallel_rows.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <semaphore>
+#include <thread>
+
+namespace tarno {
+
+void rowBlocks(int32_t m, int32_t minrows, RowBlocks* rb) {
+  const int32_t each = std::max(minrows, int32_t{1});
+  const int32_t nblk = std::clamp(m / each, int32_t{1}, maxblk);
+  rb->nblk = nblk;
+  for (int32_t b = 0; b <= nblk; ++b) rb->first[b] = static_cast<int32_t>(static_cast<int64_t>(b) * m / nblk);
+}
+
+namespace {
+
+// The pool: nthr - 1 workers beside the calling thread, each sleeping on a
+// semaphore of its own. A job of nblk blocks wakes min(nblk - 1, workers)
+// of them; they and the caller take blocks from the shared counter until
+// none is left, and the caller returns once every worker it woke has
+// reported back, so that none can still be taking blocks when the next job
+// resets the counter.
+struct Slot {
+  std::binary_semaphore go{0};
+};
+
+struct Pool {
+  int32_t nthr = 0;        // 0 until the count is known
+  int32_t nworkers = 0;    // workers running
+  std::thread workers[maxthr];
+  Slot slots[maxthr];
+  std::counting_semaphore<maxthr> done{0};
+  bool quit = false;
+  BlockTask task = nullptr;
+  void* ctx = nullptr;
+  int32_t nblk = 0;
+  std::atomic<int32_t> next{0};
+};
+
+Pool pool;
+
+// Processors this process may run on, at least 1.
+int32_t usablecpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), int32_t{1});
+}
+
+// TARNO_THREADS when it is an integer 1..maxthr, else the usable processors.
+int32_t startcount() {
+  const char* text = std::getenv("TARNO_THREADS");
+  if (text != nullptr) {
+    char* end = nullptr;
+    const long k = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && k >= 1 && k <= maxthr) return static_cast<int32_t>(k);
+  }
+  return std::min(usablecpus(), maxthr);
+}
+
+// Takes blocks of the current job until none is left.
+void runblocks() {
+  for (;;) {
+    const int32_t b = pool.next.fetch_add(1);
+    if (b >= pool.nblk) return;
+    pool.task(b, pool.ctx);
+  }
+}
+
+void workerloop(int32_t w) {
+  for (;;) {
+    pool.slots[w].go.acquire();
+    if (pool.quit) return;
+    runblocks();
+    pool.done.release();
+  }
+}
+
+void stopworkers() {
+  pool.quit = true;
+  for (int32_t k = 0; k < pool.nworkers; ++k) pool.slots[k].go.release();
+  for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
+  pool.nworkers = 0;
+  pool.quit = false;
+}
+
+// Stops the workers when the process ends normally.
+struct PoolEnd {
+  ~PoolEnd() { stopworkers(); }
+};
+PoolEnd poolend;
+
+void startworkers() {
+  if (pool.nthr == 0) pool.nthr = startcount();
+  for (int32_t k = 0; k + 1 < pool.nthr; ++k) pool.workers[k] = std::thread(workerloop, k);
+  pool.nworkers = pool.nthr - 1;
+}
+
+struct RowJob {
+  RowBlocks rb;
+  RowTask task;
+  void* ctx;
+};
+
+void rowblock(int32_t blk, void* ctx) {
+  const RowJob& job = *static_cast<const RowJob*>(ctx);
+  job.task(job.rb.first[blk], job.rb.first[blk + 1], job.ctx);
+}
+
+}  // namespace
+
+void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx) {
+  constexpr int32_t blockwork = 32768;
+  RowJob job{{}, task, ctx};
+  rowBlocks(m, std::max(int32_t{64}, blockwork / std::max(rowwork, int32_t{1})), &job.rb);
+  if (job.rb.nblk == 1) {
+    task(0, m, ctx);
+    return;
+  }
+  parallelBlocks(job.rb.nblk, rowblock, &job);
+}
+
+int32_t threadCount() {
+  if (pool.nthr == 0) pool.nthr = startcount();
+  return pool.nthr;
+}
+
+void setThreads(int32_t k) {
+  stopworkers();
+  pool.nthr = k <= 0 ? 0 : std::min(k, maxthr);
+}
+
+void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
+  if (threadCount() == 1 || nblk == 1) {
+    for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
+    return;
+  }
+  if (pool.nworkers + 1 != pool.nthr) startworkers();
+  pool.task = task;
+  pool.ctx = ctx;
+  pool.nblk = nblk;
+  pool.next.store(0);
+  const int32_t nwake = std::min(nblk - 1, pool.nworkers);
+  for (int32_t k = 0; k < nwake; ++k) pool.slots[k].go.release();
+  runblocks();
+  for (int32_t k = 0; k < nwake; ++k) pool.done.acquire();
+}
+
+}  // namespace tarno

@@ -1,0 +1,50 @@
+// A fixed partition of the observations into blocks, and a small pool of threads
+// that runs one task per block: what is computed never depends on the thread count.
+#pragma once
+
+#include <cstdint>
+
+namespace tarno {
+
+constexpr int32_t maxblk = 32;   // blocks of one partition
+constexpr int32_t maxthr = 64;   // threads of the pool, the calling thread included
+
+// Rows first[b] .. first[b + 1] - 1 form block b, for b = 0..nblk-1.
+struct RowBlocks {
+  int32_t nblk;
+  int32_t first[maxblk + 1];
+};
+
+// Partition of the m rows into nblk = clamp(m / minrows, 1, maxblk) blocks of
+// consecutive rows whose sizes differ by at most one, so that every block has
+// at least minrows rows whenever m >= minrows. Depends on m and minrows alone.
+void rowBlocks(int32_t m, int32_t minrows, RowBlocks* rb);
+
+// One task: computes block blk of a job; ctx is the job's data.
+using BlockTask = void (*)(int32_t blk, void* ctx);
+
+// Runs task(b, ctx) once for every b = 0..nblk-1 and returns when all have
+// finished. Tasks run concurrently on the pool and must write disjoint data.
+// The calling thread takes part. Not to be entered from inside a task.
+void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
+
+// One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
+using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
+
+// Runs task over the rows 0..m-1 in blocks of consecutive rows, on the pool:
+// blocks of at least 64 rows and of at least 32768 units of work, where one
+// row costs rowwork units; one block (on the calling thread) when m is small.
+// Every row belongs to exactly one task, whatever the number of threads.
+void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx);
+
+// Threads of the pool, the calling thread included. Unless setThreads has been
+// called, taken at first use from the environment variable TARNO_THREADS
+// (an integer 1..maxthr) or else the number of processors the process may use.
+int32_t threadCount();
+
+// Sets the number of threads (at most maxthr), or with k <= 0 goes back to
+// the count of the environment at the next use; the pool is rebuilt at its
+// next use. For tests and benchmarks; not to be called during a parallelBlocks.
+void setThreads(int32_t k);
+
+}  // namespace tarno

@@ -1,0 +1,286 @@
+// Output records: the interpreter of field layouts, free-layout output with
+// its 80-column lines, and the result files' exclusive create and append.
+#include "records/record_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "records/field_edit.h"
+
+namespace tarno {
+
+namespace {
+
+constexpr int freeintw = 12;  // free-layout 4-byte integer: I12
+
+[[noreturn]] void writerFault(const char* what, const char* layout) {
+  std::fprintf(stderr, "tarno: record writer: %s%s%s\n", what, layout ? " in layout " : "", layout ? layout : "");
+  std::abort();
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter() = default;
+
+RecordWriter::RecordWriter(FILE* sink) : f_(sink) {}
+
+RecordWriter::~RecordWriter() {
+  if (owned_ && f_) std::fclose(f_);
+}
+
+// Standard output is made line-buffered before the first console record, so
+// that the console's progress lines appear as they are written.
+RecordWriter& RecordWriter::console() {
+  static RecordWriter w((std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ), stdout));
+  return w;
+}
+
+bool RecordWriter::isOpen() const { return f_ != nullptr; }
+
+void RecordWriter::requireOpen() const {
+  if (!f_) writerFault("output to a writer that is not open", nullptr);
+}
+
+// Reserves the next w columns of the record (blanks over positions skipped
+// since the last written character) and returns where they start. An empty
+// field writes nothing, so it does not lengthen the record.
+char* RecordWriter::field(int w) {
+  if (col_ + w > reccap) writerFault("record longer than its buffer", nullptr);
+  if (w == 0) return rec_ + col_;
+  if (col_ > len_) std::memset(rec_ + len_, ' ', size_t(col_ - len_));
+  char* p = rec_ + col_;
+  col_ += w;
+  len_ = col_;
+  return p;
+}
+
+void RecordWriter::put(const char* s, int n) { std::memcpy(field(n), s, size_t(n)); }
+
+// Writes the finished record with its line end and begins an empty one. A
+// failing write to a result file ends the run with the file layer's report.
+void RecordWriter::endRecord() {
+  rec_[len_] = '\n';
+  size_t n = size_t(len_) + 1;
+  errno = 0;
+  if (std::fwrite(rec_, 1, n, f_) != n && owned_)
+    fileError("cannot write result file", name_, std::strerror(errno ? errno : EIO));
+  col_ = 0;
+  len_ = 0;
+}
+
+// Edits one item under the data descriptor d.
+void RecordWriter::edit(const Layout& layout, const Layout::Desc& d, const Item& item) {
+  Item::Kind want = d.op == Layout::Op::A ? Item::Kind::Text : d.op == Layout::Op::I ? Item::Kind::Int : Item::Kind::Real;
+  if (item.kind != want) writerFault("item of the wrong type for its descriptor", layout.source());
+  switch (d.op) {
+    case Layout::Op::A: {
+      int w = d.w < 0 ? item.len : d.w;
+      char* p = field(w);
+      if (w > item.len) {
+        std::memset(p, ' ', size_t(w - item.len));
+        std::memcpy(p + (w - item.len), item.text, size_t(item.len));
+      } else {
+        std::memcpy(p, item.text, size_t(w));
+      }
+      break;
+    }
+    case Layout::Op::I:
+      editI(field(d.w), d.w, item.ival);
+      break;
+    case Layout::Op::F:
+      editF(field(d.w), d.w, d.d, item.rval);
+      break;
+    default:
+      editG(field(d.w), d.w, d.d, item.rval);
+      break;
+  }
+}
+
+// Interprets the layout against the items. Data descriptors take the items in
+// order; once they are used up, processing goes on to the next data
+// descriptor or the end of the layout. Items left at the end of the layout
+// begin a new record and resume at the reversion point with its repeat count.
+void RecordWriter::write(const Layout& layout, std::initializer_list<Item> items) {
+  write(layout, items.begin(), static_cast<int32_t>(items.size()));
+}
+
+void RecordWriter::write(const Layout& layout, const Item* items, int32_t n) {
+  requireOpen();
+  const Item* next = items;
+  const Item* last = items + n;
+  struct Level {
+    int open;  // index of the group's Open
+    int left;  // passes still to run, this one included
+  } stack[Layout::maxdepth];
+  int depth = 0;
+  int i = 0;  // descriptor being interpreted
+  int r = 0;  // repetitions of descriptor i done
+  col_ = 0;
+  len_ = 0;
+  for (;;) {
+    if (i == layout.count()) {
+      if (next == last) break;
+      if (!layout.reversionHasData()) writerFault("items left that no descriptor takes", layout.source());
+      endRecord();
+      i = layout.reversion();
+      continue;
+    }
+    const Layout::Desc& d = layout.at(i);
+    switch (d.op) {
+      case Layout::Op::Open:
+        stack[depth++] = Level{i, d.rep};
+        ++i;
+        break;
+      case Layout::Op::Close:
+        if (--stack[depth - 1].left > 0) {
+          i = stack[depth - 1].open + 1;
+        } else {
+          --depth;
+          ++i;
+        }
+        break;
+      case Layout::Op::Text:
+        put(layout.literal(d), d.w);
+        ++i;
+        break;
+      case Layout::Op::Skip:
+        col_ += d.w;
+        ++i;
+        break;
+      case Layout::Op::Slash:
+        endRecord();
+        ++i;
+        break;
+      default:
+        if (next == last) {
+          endRecord();
+          return;
+        }
+        edit(layout, d, *next++);
+        if (++r == d.rep) {
+          r = 0;
+          ++i;
+        }
+        break;
+    }
+  }
+  endRecord();
+}
+
+// Free layout: a number is placed in its own width at the position, or starts
+// a new line when the rest of the line cannot hold it. It never spends the
+// record's leading blank; its own leading blanks separate it.
+char* RecordWriter::freeField(int w) {
+  if (col_ + w > freeline) endRecord();
+  pending_ = false;
+  return field(w);
+}
+
+// Free layout: a text item that the rest of the line cannot hold starts a new
+// line; the record's leading blank is written before a text that is the
+// line's first item. A text longer than a line stands, after the blank, on a
+// line of its own.
+void RecordWriter::freeText(const char* s, int n) {
+  if (col_ > 0 && col_ + n > freeline) {
+    endRecord();
+    pending_ = true;
+  }
+  if (pending_) put(" ", 1);
+  pending_ = false;
+  put(s, n);
+}
+
+void RecordWriter::writeFree(std::initializer_list<Item> items) {
+  requireOpen();
+  col_ = 0;
+  len_ = 0;
+  pending_ = true;
+  for (const Item& it : items) {
+    switch (it.kind) {
+      case Item::Kind::Text:
+        freeText(it.text, it.len);
+        break;
+      case Item::Kind::Int:
+        editI(freeField(freeintw), freeintw, it.ival);
+        break;
+      case Item::Kind::Real:
+        editFreeReal(freeField(freerealw), it.rval);
+        break;
+    }
+  }
+  endRecord();
+}
+
+void RecordWriter::writeFree(const double* values, int32_t n) {
+  requireOpen();
+  col_ = 0;
+  len_ = 0;
+  pending_ = true;
+  for (int32_t j = 0; j < n; ++j) editFreeReal(freeField(freerealw), values[j]);
+  endRecord();
+}
+
+// Attaches the writer to the descriptor of a result file just opened.
+void RecordWriter::startFile(int fd, const char* what) {
+  f_ = fdopen(fd, "w");
+  if (!f_) {
+    int e = errno;
+    ::close(fd);
+    fileError(what, name_, std::strerror(e));
+  }
+  owned_ = true;
+}
+
+void RecordWriter::create(const char* name, int32_t len) {
+  static const char* what = "cannot create result file";
+  if (f_) writerFault("create on a writer that is open", nullptr);
+  name_.set(name, len);
+  if (name_.error) fileError(what, name_, std::strerror(name_.error));
+  // O_EXCL with O_NOFOLLOW: an existing file, directory or symbolic link
+  // (dangling or not) makes the call fail and is left as it is.
+  int fd = ::open(name_.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) fileExists(name_);
+    fileError(what, name_, std::strerror(errno));
+  }
+  startFile(fd, what);
+}
+
+void RecordWriter::append(const char* name, int32_t len) {
+  static const char* what = "cannot reopen result file";
+  if (f_) writerFault("append on a writer that is open", nullptr);
+  name_.set(name, len);
+  if (name_.error) fileError(what, name_, std::strerror(name_.error));
+  // Without O_CREAT a removed file is not made anew; O_NOFOLLOW refuses a
+  // symbolic link put in its place, O_NONBLOCK keeps a FIFO from blocking the open.
+  int fd = ::open(name_.path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fileError(what, name_, std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fileError(what, name_, "not a regular file");
+  }
+  fcntl(fd, F_SETFL, O_APPEND);
+  startFile(fd, what);
+}
+
+void RecordWriter::close() {
+  if (!f_) return;
+  if (!owned_) {
+    std::fflush(f_);
+    return;
+  }
+  errno = 0;
+  bool failed = std::ferror(f_) != 0;
+  failed = (std::fclose(f_) != 0) || failed;
+  f_ = nullptr;
+  owned_ = false;
+  if (failed) fileError("cannot write result file", name_, std::strerror(errno ? errno : EIO));
+}
+
+}  // namespace tarno

@@ -1,0 +1,69 @@
+// Output records to the console or to one result file, under a field layout or
+// in free layout; the file layer's exclusive create and reopen for appending.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "records/file_layer.h"
+#include "records/layout.h"
+
+namespace tarno {
+
+class RecordWriter {
+ public:
+  RecordWriter();                     // not attached to any destination
+  explicit RecordWriter(FILE* sink);  // writes to an open stream (the console, or a test's buffer)
+  ~RecordWriter();
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  static RecordWriter& console();     // standard output, line-buffered
+
+  // File layer. The name is a blank-padded field of len characters; trailing
+  // blanks are not part of the name. Each failure writes a message naming the
+  // file to the console and ends the run with exitFileError.
+  void create(const char* name, int32_t len);  // create new; an existing file, link or directory is never touched
+  void append(const char* name, int32_t len);  // reopen an existing file, positioned after its last record
+  // Closes a file opened by create or append (a failing close is a write
+  // error); on a writer attached to a stream it only flushes the stream.
+  void close();
+  bool isOpen() const;
+
+  // One output statement under a field layout; always begins a new record.
+  void write(const Layout& layout, std::initializer_list<Item> items = {});
+  // The same for the n items of an array (a record whose length varies).
+  void write(const Layout& layout, const Item* items, int32_t n);
+  // One free-layout output statement; with no items an empty line.
+  void writeFree(std::initializer_list<Item> items = {});
+  // One free-layout output statement of n 8-byte reals (a weight vector).
+  void writeFree(const double* values, int32_t n);
+
+  // Characters of one record; a layout that writes beyond them is a programming fault.
+  static constexpr int reccap = 1024;
+  // Columns of a free-layout line.
+  static constexpr int freeline = 80;
+
+ private:
+  // The record under construction: rec_[0..len_) written, col_ the position.
+  char* field(int w);
+  void put(const char* s, int n);
+  void edit(const Layout& layout, const Layout::Desc& d, const Item& item);
+  void endRecord();
+  void requireOpen() const;
+  void startFile(int fd, const char* what);
+  // Free layout: a number field of w columns, a text item.
+  char* freeField(int w);
+  void freeText(const char* s, int n);
+
+  FILE* f_ = nullptr;
+  bool owned_ = false;   // f_ was opened by create or append and is closed by close
+  bool pending_ = false; // free layout: the record's leading blank is still to be written
+  int col_ = 0;
+  int len_ = 0;
+  FileName name_;
+  char rec_[reccap + 1];
+};
+
+}  // namespace tarno

@@ -1,0 +1,86 @@
+// The run's shared records: the control-file settings, the series, the shape
+// of the network being worked on, and the result files. One instance each.
+#pragma once
+
+#include <cstdint>
+
+#include "core/capacity.h"
+#include "records/record_writer.h"
+
+namespace tarno {
+
+// Lengths of the character fields of the control file (blank-padded).
+constexpr int32_t titlelen = 80;
+constexpr int32_t namelen = 40;
+
+// Every value of the control file, written once by RDCTL and only read afterwards.
+// Character fields hold exactly their length in characters, blank-padded, no NUL.
+struct RunSettings {
+  char title[titlelen];
+  char datafile[namelen];
+  char outfile[namelen];
+  int32_t ntobs;
+  int32_t nlag;
+  int32_t hmin;
+  int32_t hmax;
+  int32_t lesw;
+  int32_t iscale;
+  int32_t iseed;
+  int32_t NTRY;
+  int32_t maxit;
+  float tol;
+  int32_t parsw;
+  char parfile[namelen];
+  int32_t fitsw;
+  char fitfile[namelen];
+  int32_t dersw;
+  char derfile[namelen];
+};
+
+// The series, column by column with leading dimension maxobs: target of
+// observation t (0-based) in y[t]; input i = 1..nv of observation t in
+// z[zpos(t, i)], input 1 the constant 1.0, input m + 1 the m-th lagged input.
+struct SeriesData {
+  int32_t ntobs;
+  double y[maxobs];
+  double z[maxnv * maxobs];
+};
+
+// Position of input i = 1..nv of observation t (0-based) in SeriesData::z:
+// the one place where the inputs' 1-based numbering becomes an index.
+constexpr int32_t zpos(int32_t t, int32_t i) { return (i - 1) * maxobs + t; }
+
+// Shape of the network being worked on: nv inputs counting the constant,
+// nq hidden units, nw = nq * nv + nq + 1 weights.
+struct NetShape {
+  int32_t nv;
+  int32_t nq;
+  int32_t nw;
+};
+
+extern RunSettings rset;
+extern SeriesData ser;
+extern NetShape shape;
+
+// wfit, the run's WeightVector: first the kept starting weights of the random
+// search, then the fitted weights that the solver returns.
+extern double wfit[maxw];
+
+// The solver's scaling vectors, filled with 1.0 once at start-up by the run
+// sequence and handed to the solver for every network.
+extern double xscale[maxw];
+extern double fscale[maxobs];
+
+// Derivatives of the fitted output with respect to lagged input m = 1..nlag
+// at observation t (0-based), at deriv[dpos(t, m)]; leading dimension maxobs.
+extern double deriv[maxlag * maxobs];
+constexpr int32_t dpos(int32_t t, int32_t m) { return (m - 1) * maxobs + t; }
+
+// Result files: the report file is closed between networks, the three
+// optional files stay open from the run header to the end of the run.
+extern RecordWriter report;
+extern RecordWriter parf;
+extern RecordWriter fitf;
+extern RecordWriter derf;
+
+}  // namespace tarno

@@ -1,0 +1,101 @@
+// Tests of the fixed row partition and the thread pool: every row in exactly
+// one block, every task run exactly once, whatever the number of threads.
+#include "pool/parallel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+namespace tarno {
+namespace {
+
+// Blocks of consecutive rows covering 0..m-1, sizes within one of each
+// other, at least minrows rows each when m allows, at most maxblk blocks.
+TEST(LmParallel, PartitionCoversTheRowsInEvenBlocks) {
+  struct Case {
+    int32_t m, minrows, nblk;
+  };
+  const Case cases[] = {{7000, 442, 15}, {7000, 112, 32}, {2000, 1600, 1}, {2000, 128, 15},
+                        {441, 442, 1},   {1, 128, 1},     {0, 128, 1},     {100000, 1, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m);
+    RowBlocks rb{};
+    rowBlocks(c.m, c.minrows, &rb);
+    EXPECT_EQ(rb.nblk, c.nblk);
+    EXPECT_EQ(rb.first[0], 0);
+    EXPECT_EQ(rb.first[rb.nblk], c.m);
+    int32_t small = c.m, big = 0;
+    for (int32_t b = 0; b < rb.nblk; ++b) {
+      const int32_t size = rb.first[b + 1] - rb.first[b];
+      small = std::min(small, size);
+      big = std::max(big, size);
+    }
+    EXPECT_LE(big - small, 1);
+    if (c.m >= c.minrows) {
+      EXPECT_GE(small, c.minrows);
+    }
+  }
+}
+
+std::atomic<int32_t> hits[maxblk];
+
+void count(int32_t blk, void*) { hits[blk].fetch_add(1); }
+
+struct Rows {
+  std::vector<int32_t> seen;
+};
+
+void mark(int32_t t0, int32_t t1, void* ctx) {
+  Rows& rows = *static_cast<Rows*>(ctx);
+  for (int32_t t = t0; t < t1; ++t) rows.seen[t] += 1;
+}
+
+// parallelBlocks runs each block once and parallelRows each row once, with 1, 2 and 15
+// threads, over many jobs in a row (the workers sleep and wake between them).
+TEST(LmParallel, EveryTaskRunsOnceWithAnyThreadCount) {
+  for (int32_t k : {1, 2, 15}) {
+    SCOPED_TRACE(k);
+    setThreads(k);
+    EXPECT_EQ(threadCount(), k);
+    for (int32_t job = 0; job < 200; ++job) {
+      const int32_t nblk = 1 + job % maxblk;
+      for (auto& h : hits) h.store(0);
+      parallelBlocks(nblk, count, nullptr);
+      for (int32_t b = 0; b < maxblk; ++b) ASSERT_EQ(hits[b].load(), b < nblk ? 1 : 0) << "job " << job;
+    }
+    for (int32_t m : {0, 1, 63, 5000, 7000}) {
+      Rows rows{std::vector<int32_t>(m, 0)};
+      parallelRows(m, 441, mark, &rows);
+      for (int32_t t = 0; t < m; ++t) ASSERT_EQ(rows.seen[t], 1) << "row " << t << " of " << m;
+    }
+  }
+  setThreads(0);
+}
+
+// The thread count comes from TARNO_THREADS when it is an integer 1..maxthr,
+// and otherwise from the processors the process may use.
+TEST(LmParallel, ThreadCountFromTheEnvironment) {
+  setThreads(0);
+  unsetenv("TARNO_THREADS");
+  const int32_t usable = threadCount();
+  EXPECT_GE(usable, 1);
+  struct Case {
+    const char* text;
+    int32_t want;
+  };
+  const Case cases[] = {{"3", 3}, {"1", 1}, {"64", 64}, {"0", usable}, {"65", usable}, {"2x", usable}, {"", usable}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    setenv("TARNO_THREADS", c.text, 1);
+    setThreads(0);
+    EXPECT_EQ(threadCount(), c.want);
+  }
+  unsetenv("TARNO_THREADS");
+  setThreads(0);
+}
+
+}  // namespace
+}  // namespace tarno

@@ -1,0 +1,72 @@
+// Small file and text helpers of the tests: whole files as bytes, lines,
+// blanks, and the reals of free-layout records.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarno::test {
+
+// Writes content as it stands to path, replacing the file; false when it cannot.
+inline bool writeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return out.good();
+}
+
+// The bytes of the file path, empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Whether an entry called path exists (a dangling symbolic link included).
+inline bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
+// The lines of a text, each without its line end (a last line without one included).
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The lines joined, each ended by "\n".
+inline std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// The reals of free-layout records, in order.
+inline std::vector<double> freeReals(const std::vector<std::string>& records) {
+  std::vector<double> v;
+  for (const std::string& r : records) {
+    std::istringstream in(r);
+    double x;
+    while (in >> x) v.push_back(x);
+  }
+  return v;
+}
+
+// n blanks.
+inline std::string sp(int n) { return std::string(size_t(n), ' '); }
+
+// The free-layout rendering of a 4-byte integer.
+inline std::string i12(int32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%12d", v);
+  return buf;
+}
+
+}  // namespace tarno::test

@@ -1,0 +1,23 @@
+// Series for the tests: the Henon map's orbit, and a series or a few rows of
+// inputs put into the run's state as the data reader leaves it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tarno::test {
+
+// n values of the orbit of the Henon map x(t+1) = 1 - 1.4 x(t)^2 + 0.3 x(t-1)
+// that starts with x0, x1: the values after the first skip ones.
+std::vector<double> henonOrbit(int n, double x0 = 0.1, double x1 = 0.1, int skip = 100);
+
+// x: the series, at least m + nlag values; observation t (0-based) gets the
+// target x[t + nlag] and lagged input l = x[t + nlag - l], with the constant
+// input 1.0. Sets ntobs = m, nlag, and the shape nv, nq, nw.
+void setLaggedSeries(const double* x, int32_t m, int32_t nlag, int32_t nq);
+
+// Sets nv = nlag + 1, nq and nw, and rows of lagged inputs (one list per
+// observation) with the constant input 1.0; targets default to 0.
+void setNetwork(int32_t nq, const std::vector<std::vector<double>>& rows, const std::vector<double>& targets = {});
+
+}  // namespace tarno::test
