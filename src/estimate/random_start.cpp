@@ -21,7 +21,7 @@ struct SearchWork {
   double wtry[maxw + ndiscard];  // the draws of one try; its weights in the first nw
   double resid[maxobs];          // the residuals of one try
 };
-SearchWork rsw;
+thread_local SearchWork rsw;  // one for each thread that fits
 
 }  // namespace
 

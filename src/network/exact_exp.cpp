@@ -72,23 +72,34 @@ const PowerTable table;
   }
 }
 
-// One kernel per instruction-set level, chosen when the program is loaded.
-// Without vector gathers from the table the evaluation is slower than
-// std::exp, so baseline x86-64 calls std::exp alone.
-__attribute__((target("default"))) void kernel(int32_t n, const double* x, double* y, int64_t* bad) {
+// One kernel per instruction-set level, chosen once at start-up from what the
+// processor supports. Without vector gathers from the table the evaluation
+// is slower than std::exp, so below x86-64-v3 std::exp does it all.
+using Kernel = void (*)(int32_t n, const double* x, double* y, int64_t* bad);
+
+void kernelBase(int32_t n, const double* x, double* y, int64_t* bad) {
   for (int32_t k = 0; k < n; ++k) {
     y[k] = std::exp(x[k]);
     bad[k] = 0;
   }
 }
 
-__attribute__((target("arch=x86-64-v3"))) void kernel(int32_t n, const double* x, double* y, int64_t* bad) {
+__attribute__((target("arch=x86-64-v3"))) void kernelV3(int32_t n, const double* x, double* y, int64_t* bad) {
   fastexp(n, x, y, bad);
 }
 
-__attribute__((target("arch=x86-64-v4"))) void kernel(int32_t n, const double* x, double* y, int64_t* bad) {
+__attribute__((target("arch=x86-64-v4"))) void kernelV4(int32_t n, const double* x, double* y, int64_t* bad) {
   fastexp(n, x, y, bad);
 }
+
+Kernel chooseKernel() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return kernelV4;
+  if (__builtin_cpu_supports("x86-64-v3")) return kernelV3;
+  return kernelBase;
+}
+
+const Kernel kernel = chooseKernel();
 
 }  // namespace
 

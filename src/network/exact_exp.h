@@ -17,7 +17,7 @@ constexpr int32_t expchunk = 64;
 // is below 0.52 units in the last place; every other argument (a value
 // within 0.05 units of a rounding boundary, a power of two, |x| > 700, NaN)
 // goes to std::exp. The vector evaluation is compiled for x86-64-v3 and
-// x86-64-v4 and chosen when the program is loaded; on a processor below
+// x86-64-v4 and chosen at start-up from what the processor supports; below
 // x86-64-v3 every value comes from std::exp. Every level gives the same bits.
 // x and y are distinct arrays.
 void exactExp(int32_t n, const double* x, double* y);

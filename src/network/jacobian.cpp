@@ -12,10 +12,12 @@ namespace tarno {
 
 namespace {
 
+// The weights, the Jacobian storage and the caller's shape values.
 struct JacJob {
   const double* x;
   double* fjac;
   int64_t ld;
+  int32_t nq, nv;
 };
 
 // Rows t0..t1-1 of the Jacobian, with a scratch of the block's own, for
@@ -25,13 +27,13 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
   const double* x = job.x;
   double* fjac = job.fjac;
   const int64_t ld = job.ld;
-  const int32_t nq = shape.nq;
-  const int32_t nv = shape.nv;
+  const int32_t nq = job.nq;
+  const int32_t nv = job.nv;
   double act[maxhid * actrows];
   double slope[actrows];
   for (int32_t b = t0; b < t1; b += actrows) {
     const int32_t nt = std::min(actrows, t1 - b);
-    hiddenRows(b, nt, x, act);
+    hiddenRows(nq, nv, b, nt, x, act);
     double* col = fjac + wbias() * ld + b;
     for (int32_t k = 0; k < nt; ++k) col[k] = -1.0;
     for (int32_t j = 1; j <= nq; ++j) {
@@ -61,7 +63,7 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
 // The rows are shared out in blocks over the threads; each row is computed alone.
 void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
   checkWeightCount(" Check NW in NLSJAC.FOR!", n);
-  JacJob job{x, fjac, ldfjac};
+  JacJob job{x, fjac, ldfjac, shape.nq, shape.nv};
   parallelRows(m, n, jacrows, &job);
 }
 

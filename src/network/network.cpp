@@ -31,9 +31,7 @@ void hiddenActivations(int32_t t, const double* w, double* act) {
   }
 }
 
-void hiddenRows(int32_t t0, int32_t nt, const double* w, double* act) {
-  const int32_t nq = shape.nq;
-  const int32_t nv = shape.nv;
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
   double negs[actrows];
   double e[actrows];
   for (int32_t j = 1; j <= nq; ++j) {
@@ -71,9 +69,11 @@ void checkWeightCount(const char* text, int32_t n) {
 
 namespace {
 
+// The weights, the residuals and the caller's shape values.
 struct FcnJob {
   const double* x;
   double* f;
+  int32_t nq, nv;
 };
 
 // Residuals of observations t0..t1-1, with a scratch of the block's own:
@@ -81,12 +81,12 @@ struct FcnJob {
 void fcnrows(int32_t t0, int32_t t1, void* ctx) {
   const FcnJob& job = *static_cast<const FcnJob*>(ctx);
   const double* x = job.x;
-  const int32_t nq = shape.nq;
+  const int32_t nq = job.nq;
   double act[maxhid * actrows];
   double yhat[actrows];
   for (int32_t b = t0; b < t1; b += actrows) {
     const int32_t nt = std::min(actrows, t1 - b);
-    hiddenRows(b, nt, x, act);
+    hiddenRows(nq, job.nv, b, nt, x, act);
     for (int32_t k = 0; k < nt; ++k) yhat[k] = x[wbias()];
     for (int32_t j = 1; j <= nq; ++j) {
       const double* a = act + apos(j) * actrows;
@@ -103,7 +103,7 @@ void fcnrows(int32_t t0, int32_t t1, void* ctx) {
 // the threads; each residual is computed alone, so f never depends on them.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
   checkWeightCount(" Check NW in NLSFCN.FOR!", n);
-  FcnJob job{x, f};
+  FcnJob job{x, f, shape.nq, shape.nv};
   parallelRows(m, n, fcnrows, &job);
 }
 

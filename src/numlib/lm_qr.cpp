@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "core/capacity.h"
 #include "numlib/lapack_calls.h"
@@ -39,7 +40,16 @@ struct QrWork {
   double tsol[nbmax * nbmax];
   double c1[maxw];
 };
-QrWork qw;
+
+// One instance for each thread that factors, made at its first factorisation
+// and kept until the thread ends: networks fitted at once on several threads
+// each have their own. The pool's threads work in the caller's instance,
+// which the job hands them.
+thread_local std::unique_ptr<QrWork> qwHeld;
+QrWork& qrWork() {
+  if (!qwHeld) qwHeld.reset(new QrWork);
+  return *qwHeld;
+}
 
 // A LAPACK routine that reports a bad argument (info < 0) or a failure was
 // called wrongly: a programming fault, which aborts with the routine's name.
@@ -90,6 +100,7 @@ void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, d
 
 struct Job {
   const LapackCalls* la;
+  QrWork* w;
   int32_t m, n, ldfjac;
   const double* fjac;
   const double* fscale;
@@ -99,7 +110,7 @@ struct Job {
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
-double* blockpanel(const Job& job, int32_t b) { return qw.panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
+double* blockpanel(const Job& job, int32_t b) { return job.w->panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
 
 // Copies block b of [J_s f] into its panel and reduces it to a triangle (or
 // trapezoid when the block has fewer rows than columns); the Householder
@@ -119,7 +130,7 @@ void leaf(int32_t b, void* ctx) {
   double* dst = p + static_cast<int64_t>(n) * mb;
   for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
   int32_t info = 0;
-  job.la->dgeqrf(&mb, &nc, p, &mb, qw.tau[b], qw.work[b], &lwork, &info);
+  job.la->dgeqrf(&mb, &nc, p, &mb, job.w->tau[b], job.w->work[b], &lwork, &info);
   checkInfo("dgeqrf", info);
   for (int32_t k = 0; k < nc; ++k) {
     for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
@@ -133,21 +144,31 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), qw.tfac[b], qw.work[b]);
+  TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
+        job.w->work[b]);
 }
 
+// Fewest rows of a block: at least 2 (n + 1), and enough (about 64k entries
+// of J) that a block is worth a thread of its own. A pairwise combination
+// runs mostly in unblocked code, at about half the cost of reducing a block
+// of n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than
+// 15 blocks and 14 combinations on one, two and fifteen threads.
+int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
+
 }  // namespace
+
+int32_t lmQrBlocks(int32_t m, int32_t n) {
+  RowBlocks rb;
+  rowBlocks(m, blockRows(std::max(n, int32_t{1})), &rb);
+  return rb.nblk;
+}
 
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   const LapackCalls& la = lapackCalls();
-  Job job{&la, m, n, ldfjac, fjac, fscale, f, {}, 0};
-  // Blocks of at least 2 (n + 1) rows, and large enough (about 64k entries of
-  // J) that a block is worth a thread of its own. A pairwise combination runs
-  // mostly in unblocked code, at about half the cost of reducing a block of
-  // n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than 15
-  // blocks and 14 combinations on one, two and fifteen threads.
-  rowBlocks(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  QrWork& qw = qrWork();
+  Job job{&la, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
@@ -192,6 +213,7 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds) {
   const LapackCalls& la = lapackCalls();
+  QrWork& qw = qrWork();
   const double root = std::sqrt(par);
   for (int32_t k = 0; k <= n; ++k) {
     double* sk = s + static_cast<int64_t>(k) * lds;

@@ -27,6 +27,10 @@ namespace tarno {
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);
 
+// Row blocks of lmQrFactor's partition for an m x n Jacobian: the most
+// threads its factorisation can keep busy.
+int32_t lmQrBlocks(int32_t m, int32_t n);
+
 // Solves, for par > 0, the damped system of one trial of the LM parameter:
 // z minimises || [R; sqrt(par) D_P] z - [qtf; 0] || with D_P(j, j) = diag[ipvt[j]],
 // and x[ipvt[j]] = z[j]. n, r, ldr, ipvt, qtf as from lmQrFactor; diag: the scale
