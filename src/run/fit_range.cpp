@@ -82,7 +82,9 @@ void fitterLoop(RangeJob* job) {
 int32_t rangeThreads() {
   const int32_t ncounts = positiveCounts();
   const int32_t nwmax = rset.hmax * shape.nv + rset.hmax + 1;
-  if (threadCount() < 2 || ncounts < 2 || ncounts <= lmQrBlocks(rset.ntobs, nwmax)) return 1;
+  // A negative count (never refused) goes through the one-after-another
+  // loop as it always has.
+  if (rset.hmin < 0 || threadCount() < 2 || ncounts < 2 || ncounts <= lmQrBlocks(rset.ntobs, nwmax)) return 1;
   return std::min(threadCount(), ncounts);
 }
 
@@ -91,7 +93,7 @@ void fitRange() {
   if (nthreads == 1) {
     for (int32_t h = rset.hmin; h <= rset.hmax; ++h) {
       announcePass();
-      if (h > 0) fitCount(shape.nv, h);
+      if (h != 0) fitCount(shape.nv, h);
     }
     return;
   }
