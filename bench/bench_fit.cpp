@@ -11,6 +11,7 @@
 #include "network/network.h"
 #include "numlib/nls_solver.h"
 #include "state/run_state.h"
+#include "support/counted_callbacks.h"
 #include "support/series.h"
 
 namespace tarno {
@@ -74,16 +75,10 @@ BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The fit as FITNET makes it, with counting wrappers around the callbacks so
 // that the time can be given per solver iteration (one Jacobian each).
-int64_t nfcn = 0;
-int64_t njac = 0;
-void countedFcn(int32_t m, int32_t n, const double* x, double* f) {
-  ++nfcn;
-  NLSFCN(m, n, x, f);
-}
-void countedJac(int32_t m, int32_t n, const double* x, double* fjac, int32_t ld) {
-  ++njac;
-  NLSJAC(m, n, x, fjac, ld);
-}
+using test::countedFcn;
+using test::countedJac;
+using test::nfcn;
+using test::njac;
 
 void BM_CapacityFit(benchmark::State& state) {
   setCapacitySeries();

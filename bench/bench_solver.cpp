@@ -20,6 +20,7 @@
 #include "pool/parallel_rows.h"
 #include "state/run_state.h"
 #include "support/nls_lmder.h"
+#include "support/counted_callbacks.h"
 #include "support/series.h"
 
 extern "C" {
@@ -80,16 +81,10 @@ void setup(Series kind, int32_t m, int32_t nlag, int32_t nq, int32_t seed, int32
 using Layer = void (*)(NlsFcn, NlsJac, int32_t, int32_t, const double*, double*, const double*, int32_t*, double*,
                        double*, double*, double*, int32_t);
 
-int32_t nfcn = 0;
-int32_t njac = 0;
-void cntfcn(int32_t m, int32_t n, const double* x, double* f) {
-  ++nfcn;
-  NLSFCN(m, n, x, f);
-}
-void cntjac(int32_t m, int32_t n, const double* x, double* a, int32_t ld) {
-  ++njac;
-  NLSJAC(m, n, x, a, ld);
-}
+using test::countedFcn;
+using test::countedJac;
+using test::nfcn;
+using test::njac;
 
 double xs[maxw];
 double fs[maxobs];
@@ -124,12 +119,12 @@ Fit fit(Layer layer) {
   for (int32_t i = 0; i < nw; ++i) xs[i] = 1.0;
   nfcn = njac = 0;
   const double t0 = now();
-  layer(cntfcn, cntjac, ser.ntobs, nw, wstart, xs, fs, ipar, rpar, wout, fvec, fjac, maxobs);
+  layer(countedFcn, countedJac, ser.ntobs, nw, wstart, xs, fs, ipar, rpar, wout, fvec, fjac, maxobs);
   const double wall = now() - t0;
   NLSFCN(ser.ntobs, nw, wout, fvec);
   double ss = 0.0;
   for (int32_t t = 0; t < ser.ntobs; ++t) ss = ss + fvec[t] * fvec[t];
-  return Fit{wall, njac, nfcn, ss};
+  return Fit{wall, int32_t(njac), int32_t(nfcn), ss};
 }
 
 // A bare blocked QR of the Jacobian at wfit with the library's own threads,

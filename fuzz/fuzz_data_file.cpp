@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<fuzz::ModelValue>> rows;
   for (int32_t t = 0; t < s.ntobs && got == fuzz::Got::Ok; ++t) {
     values[0] = {fuzz::ModelValue::Kind::Real4};
-    for (int32_t k = 1; k < 2 + s.nlag; ++k) values[k] = {fuzz::ModelValue::Kind::Real8};
+    // Targets and lagged inputs beyond 1e18 in magnitude are refused.
+    for (int32_t k = 1; k < 2 + s.nlag; ++k)
+      values[k] = {fuzz::ModelValue::Kind::Real8, 1e18, "is larger than 1e+18 in magnitude"};
     got = model.readFree(values, 2 + s.nlag);
     rows.emplace_back(values, values + 2 + s.nlag);
   }

@@ -53,6 +53,7 @@ const char* convert(std::string_view w, ModelValue& v) {
   } else {
     v.r8 = std::strtod(c.c_str(), &end);
     finite = std::isfinite(v.r8);
+    if (finite && v.bound > 0 && std::fabs(v.r8) > v.bound) return v.beyond;
   }
   return finite ? nullptr : "is out of range";
 }

@@ -19,6 +19,8 @@ enum class Got { Ok, End, Error };
 // One value of a free-layout read: its type, and what the read left in it.
 struct ModelValue {
   enum class Kind { Int, Real4, Real8 } kind;
+  double bound = 0;                  // Real8: a value larger in magnitude is refused; 0 for none
+  const char* beyond = nullptr;      // the reason given for such a value
   bool set = false;  // false: the read ended (by a "/") before this value
   int64_t ival = 0;
   float r4 = 0;

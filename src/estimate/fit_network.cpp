@@ -29,9 +29,8 @@ FitWork& fitWork() {
 
 }  // namespace
 
-// Reads nw, ntobs, maxit and tol; the fitted weights replace wfit. Every
-// iteration limit is maxit and every tolerance is tol (widened from 4 bytes);
-// the other settings keep the defaults.
+// Every iteration limit is maxit and every tolerance is tol (widened from 4
+// bytes); the other settings keep the defaults.
 void FITNET() {
   FitWork& fw = fitWork();
   const int32_t nw = shape.nw;

@@ -4,6 +4,8 @@
 
 namespace tarno {
 
+// Reads nw, ntobs, maxit, tol, the series and the solver's scaling vectors;
+// the fitted weights replace the starting weights in wfit.
 void FITNET();
 
 }  // namespace tarno

@@ -16,18 +16,16 @@ constexpr int32_t ntries = 50;     // tries per hidden-unit count, whatever NTRY
 constexpr int32_t ndiscard = 500;  // deviates discarded at the head of every try
 constexpr double bestinit = 1.0e11;
 
-// The random search's storage at the capacities: 60 KB.
+// The random search's storage at the capacities: 64 KB.
 struct SearchWork {
   double wtry[maxw + ndiscard];  // the draws of one try; its weights in the first nw
   double resid[maxobs];          // the residuals of one try
+  double wstart[maxw];           // the kept try, for the parameter file
 };
 thread_local SearchWork rsw;  // one for each thread that fits
 
 }  // namespace
 
-// Reads nq, nv, nw, the series and iseed and parsw; fills wfit with the kept
-// try, writes the likelihood message to the console and, with parsw = 1, the
-// starting-value block to the parameter file.
 void RNDSTA() {
   const int32_t n = ser.ntobs;
   const int32_t nw = shape.nw;
@@ -48,19 +46,21 @@ void RNDSTA() {
       for (int32_t i = 0; i < nw; ++i) wfit[i] = rsw.wtry[i];
     }
   }
+  for (int32_t i = 0; i < nw; ++i) rsw.wstart[i] = wfit[i];
 
   if (best < msefloor) {
     RecordWriter::console().writeFree(
         {Item("cannot calculate normal-likelihood "), Item("because variance is less than "), Item(msefloor)});
   }
+}
 
-  if (rset.parsw == 1) {
-    static const Layout labels("(2X,A15,10A7)");
-    static const Layout counts("(17X,10(1X,I6))");
-    parf.write(labels, {Item("Initial Est.:  "), Item("ntobs"), Item("nv"), Item("nq"), Item("nw")});
-    parf.write(counts, {Item(n), Item(shape.nv), Item(shape.nq), Item(nw)});
-    parf.writeFree(wfit, nw);
-  }
+void writeStartingWeights() {
+  static const Layout labels("(2X,A15,10A7)");
+  static const Layout counts("(17X,10(1X,I6))");
+  if (rset.parsw != 1) return;
+  parf.write(labels, {Item("Initial Est.:  "), Item("ntobs"), Item("nv"), Item("nq"), Item("nw")});
+  parf.write(counts, {Item(ser.ntobs), Item(shape.nv), Item(shape.nq), Item(shape.nw)});
+  parf.writeFree(rsw.wstart, shape.nw);
 }
 
 }  // namespace tarno

@@ -8,15 +8,15 @@
 
 namespace tarno {
 
-double WNW(double x) { return 1.0 - x; }
+double bartlettWeight(double x) { return 1.0 - x; }
 
-double WPZ(double x) {
+double parzenWeight(double x) {
   if (x <= 0.5) return 1.0 - 6.0 * (x * x) + 6.0 * (x * x * x);
   const double y = 1.0 - x;
   return 2.0 * (y * y * y);
 }
 
-double WQS(double x) {
+double qsWeight(double x) {
   const double z = (x * qs6pi) / 5.0;
   return (std::sin(z) / z - std::cos(z)) * 25.0 / ((x * x) * qs12p2);
 }
@@ -102,15 +102,15 @@ void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double*
       if (nwon) {
         const double x = dj / snw;
         nwon = !(x >= 1.0);
-        if (nwon) vnw = vnw + 2.0 * WNW(x) * g;
+        if (nwon) vnw = vnw + 2.0 * bartlettWeight(x) * g;
       }
       if (pzon) {
         const double x = dj / spz;
         pzon = !(x >= 1.0);
-        if (pzon) vpz = vpz + 2.0 * WPZ(x) * g;
+        if (pzon) vpz = vpz + 2.0 * parzenWeight(x) * g;
       }
       const double x = dj / sqs;
-      vqs = vqs + 2.0 * WQS(x) * g;
+      vqs = vqs + 2.0 * qsWeight(x) * g;
     }
 
     senw[i] = meanse(vnw, tt);

@@ -18,9 +18,9 @@ constexpr double qs12p2 = 118.43506622314453;   // in place of 12 pi^2
 
 // Kernel weights at x = lag / bandwidth, x > 0; the truncated kernels are meant
 // for x < 1 only.
-double WNW(double x);  // Bartlett: 1 - x
-double WPZ(double x);  // Parzen: 1 - 6x^2 + 6x^3 for x <= 0.5, 2(1 - x)^3 above
-double WQS(double x);  // quadratic spectral
+double bartlettWeight(double x);  // Bartlett: 1 - x
+double parzenWeight(double x);    // Parzen: 1 - 6x^2 + 6x^3 for x <= 0.5, 2(1 - x)^3 above
+double qsWeight(double x);        // quadratic spectral
 
 // AR(1) coefficient of the centred terms l[0..T-1]:
 // sum l(t) l(t-1) / sum l(t-1)^2 over t = 1..T-1, each sum in increasing t.

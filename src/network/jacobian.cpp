@@ -56,8 +56,6 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
 
 }  // namespace
 
-// m: rows, one per observation 0..m-1; n: columns, which must be nw; x: weights;
-// fjac: column k of the weight order at fjac[k * ldfjac], rows 0..m-1 written.
 // Each entry is minus the derivative of the output: -1 for the bias, -a_j for
 // output weight j, -(((beta_j * a_j) * (1 - a_j)) * z_ti) for input weight (j, i).
 // The rows are shared out in blocks over the threads; each row is computed alone.

@@ -78,6 +78,11 @@ void netReport() {
     }
   }
   const double sic = SICVAL(mse, nw, ntobs);
+  // The optional files hold the network's records whole before its summary
+  // line appears anywhere.
+  parf.flush();
+  fitf.flush();
+  derf.flush();
 
   // Printed values are the 4-byte roundings of MSE and SIC.
   const double mse4 = static_cast<float>(mse);

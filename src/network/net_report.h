@@ -9,8 +9,9 @@
 namespace tarno {
 
 // The post-fit steps for the current network, from the fitted weights in wfit:
-// result-file records, MSE and SIC, the report file reopened for the summary
-// line and, with lesw = 1, the exponent block; the report file is closed again.
+// result-file records, flushed to the optional files (checked) before the
+// report file is reopened; MSE and SIC, the summary line and, with lesw = 1,
+// the exponent block; the report file is closed again.
 void netReport();
 
 }  // namespace tarno

@@ -56,14 +56,21 @@ int32_t usablecpus() {
   return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), int32_t{1});
 }
 
+// The thread count TARNO_THREADS asks for: an integer 1..maxthr; 0 when the
+// variable is unset or empty, -1 when it holds anything else.
+int32_t threadsAsked() {
+  const char* text = std::getenv("TARNO_THREADS");
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const long k = std::strtol(text, &end, 10);
+  if (end != text && *end == '\0' && k >= 1 && k <= maxthr) return static_cast<int32_t>(k);
+  return -1;
+}
+
 // TARNO_THREADS when it is an integer 1..maxthr, else the usable processors.
 int32_t startcount() {
-  const char* text = std::getenv("TARNO_THREADS");
-  if (text != nullptr) {
-    char* end = nullptr;
-    const long k = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && k >= 1 && k <= maxthr) return static_cast<int32_t>(k);
-  }
+  const int32_t k = threadsAsked();
+  if (k > 0) return k;
   return std::min(usablecpus(), maxthr);
 }
 
@@ -128,6 +135,8 @@ void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx) {
   }
   parallelBlocks(job.rb.nblk, rowblock, &job);
 }
+
+bool threadsSettingIgnored() { return threadsAsked() < 0; }
 
 int32_t threadCount() {
   if (pool.nthr == 0) pool.nthr = startcount();

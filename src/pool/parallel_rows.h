@@ -48,6 +48,10 @@ void parallelRows(int32_t m, int32_t rowwork, RowTask task, void* ctx);
 // (an integer 1..maxthr) or else the number of processors the process may use.
 int32_t threadCount();
 
+// Whether TARNO_THREADS is set to something other than an integer 1..maxthr
+// (the pool then ignores it). An unset or empty variable is not ignored but absent.
+bool threadsSettingIgnored();
+
 // Sets the number of threads (at most maxthr), or with k <= 0 goes back to
 // the count of the environment at the next use; the pool is rebuilt at its
 // next use. For tests and benchmarks; not to be called during a parallelBlocks.

@@ -49,7 +49,7 @@ struct Message {
 
 void FileName::set(const char* field, int32_t len) {
   int32_t n = len < 0 ? 0 : len;
-  while (n > 0 && field[n - 1] == ' ') --n;
+  while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\t')) --n;
   error = 0;
   if (n >= cap) {
     error = ENAMETOOLONG;
@@ -80,6 +80,17 @@ void fileExists(const FileName& name) {
   m.add(" File error: result file ");
   m.add(name);
   m.add(" already exists; it is left untouched");
+  m.stop();
+}
+
+void sameName(const char* first, const char* second, const FileName& name) {
+  Message m;
+  m.add(" File error: the ");
+  m.add(first);
+  m.add(" and the ");
+  m.add(second);
+  m.add(" are both named ");
+  m.add(name);
   m.stop();
 }
 

@@ -8,7 +8,7 @@
 namespace tarno {
 
 // A file name taken from a blank-padded field: the field without its trailing
-// blanks, NUL-terminated in a fixed buffer.
+// blanks and tabs, NUL-terminated in a fixed buffer.
 struct FileName {
   static constexpr int cap = 1024;
   char path[cap] = {};
@@ -25,6 +25,9 @@ struct FileName {
 [[noreturn]] void fileError(const char* what, const FileName& name, const char* reason);
 // " File error: result file NAME already exists; it is left untouched"
 [[noreturn]] void fileExists(const FileName& name);
+// " File error: the FIRST and the SECOND are both named NAME", FIRST and
+// SECOND what the two files are (for instance "report file").
+[[noreturn]] void sameName(const char* first, const char* second, const FileName& name);
 // " Input error in file NAME, line L: "TEXT" WHAT", TEXT cut to 40 characters.
 [[noreturn]] void inputError(const FileName& name, long line, const char* text, size_t n, const char* what);
 // " End-of-file error in file NAME after line L"

@@ -30,6 +30,7 @@ void RecordLog::replay(RecordWriter* const* ws, int32_t nws) const {
     if (ch < nws) {
       RecordWriter& w = *ws[ch];
       if (kind == Kind::record) w.writeRecord(p, n);
+      if (kind == Kind::flush) w.flush();
       if (kind == Kind::append) w.append(p, n);
       if (kind == Kind::close) w.close();
     }

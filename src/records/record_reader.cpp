@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +43,20 @@ void RecordReader::open(const char* name, int32_t len) {
   if (f_) readerFault("open on a reader that is open");
   name_.set(name, len);
   if (name_.error) fileError(what, name_, std::strerror(name_.error));
-  int fd = ::open(name_.path, O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a named pipe without a writer does not hold the open; it is
+  // refused below, and the other files are read with blocking reads.
+  int fd = ::open(name_.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fileError(what, name_, std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     fileError(what, name_, std::strerror(EISDIR));
   }
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    ::close(fd);
+    fileError(what, name_, "not a regular file");
+  }
+  fcntl(fd, F_SETFL, 0);
   f_ = fdopen(fd, "r");
   if (!f_) {
     int e = errno;
@@ -120,6 +128,11 @@ void RecordReader::store(const FreeTarget& t, size_t start, size_t end) {
       break;
     default:
       fault = parseReal(s, n, static_cast<double*>(t.dest));
+      if (fault == ValueFault::None && t.bound > 0 && !(std::fabs(*static_cast<double*>(t.dest)) <= t.bound)) {
+        char what[48];
+        std::snprintf(what, sizeof what, "is larger than %g in magnitude", t.bound);
+        inputError(name_, lineno_, s, n, what);
+      }
       break;
   }
   switch (fault) {

@@ -16,10 +16,12 @@ struct FreeTarget {
   enum class Kind : uint8_t { Int, Real4, Real8 };
   Kind kind;
   void* dest;
+  double bound = 0.0;  // an 8-byte real larger than this in magnitude is an input error; 0 for no bound
   FreeTarget() : kind(Kind::Real8), dest(nullptr) {}  // a placeholder in an array filled later
   FreeTarget(int32_t* p) : kind(Kind::Int), dest(p) {}
   FreeTarget(float* p) : kind(Kind::Real4), dest(p) {}
   FreeTarget(double* p) : kind(Kind::Real8), dest(p) {}
+  FreeTarget(double* p, double limit) : kind(Kind::Real8), dest(p), bound(limit) {}
 };
 
 enum class ReadStatus { Ok, End };
@@ -32,16 +34,19 @@ class RecordReader {
   RecordReader& operator=(const RecordReader&) = delete;
 
   // Opens an existing file; the name is a blank-padded field of len characters.
-  // A missing or unreadable file writes a message naming it and ends the run
-  // with exitFileError.
+  // A missing or unreadable file, a folder, or anything else that is neither a
+  // regular file nor a character device (a named pipe, a socket) writes a
+  // message naming it and ends the run with exitFileError; the open itself
+  // never waits for a writer.
   void open(const char* name, int32_t len);
   void close();
 
   // Reads the next record into var: its first len characters, blank-filled.
   ReadStatus readText(char* var, int32_t len);
   // Reads values in free layout, starting at the next record. A value that
-  // cannot be read as its type, or a real that is not finite, writes an input
-  // error naming the file and the line and ends the run with exitFileError.
+  // cannot be read as its type, a real that is not finite, or one beyond its
+  // target's bound, writes an input error naming the file and the line and
+  // ends the run with exitFileError.
   // End means the file ended before every value was read.
   //
   // Values are separated by blanks or tabs, by a comma with optional blanks

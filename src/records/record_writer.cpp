@@ -31,6 +31,7 @@ RecordWriter::RecordWriter(FILE* sink) : f_(sink) {}
 
 RecordWriter::~RecordWriter() {
   if (owned_ && f_) std::fclose(f_);
+  if (created_ >= 0) ::close(created_);
 }
 
 // Standard output is made line-buffered before the first console record, so
@@ -295,6 +296,13 @@ void RecordWriter::create(const char* name, int32_t len) {
     if (errno == EEXIST) fileExists(name_);
     fileError(what, name_, std::strerror(errno));
   }
+  if (created_ >= 0) ::close(created_);
+  created_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (created_ < 0) {
+    int e = errno;
+    ::close(fd);
+    fileError(what, name_, std::strerror(e));
+  }
   startFile(fd, what);
 }
 
@@ -316,8 +324,25 @@ void RecordWriter::append(const char* name, int32_t len) {
     ::close(fd);
     fileError(what, name_, "not a regular file");
   }
+  // The same device and inode as the file this writer created, if it created
+  // one: nothing else is written to.
+  struct stat mine;
+  if (created_ >= 0 && (fstat(created_, &mine) != 0 || mine.st_dev != st.st_dev || mine.st_ino != st.st_ino)) {
+    ::close(fd);
+    fileError(what, name_, "not the file this run created");
+  }
   fcntl(fd, F_SETFL, O_APPEND);
   startFile(fd, what);
+}
+
+void RecordWriter::flush() {
+  if (capt.log) {
+    capt.log->add(RecordLog::Kind::flush, channel(), nullptr, 0);
+    return;
+  }
+  if (!f_) return;
+  errno = 0;
+  if (std::fflush(f_) != 0 && owned_) fileError("cannot write result file", name_, std::strerror(errno ? errno : EIO));
 }
 
 void RecordWriter::close() {

@@ -25,8 +25,18 @@ class RecordWriter {
   // File layer. The name is a blank-padded field of len characters; trailing
   // blanks are not part of the name. Each failure writes a message naming the
   // file to the console and ends the run with exitFileError.
-  void create(const char* name, int32_t len);  // create new; an existing file, link or directory is never touched
-  void append(const char* name, int32_t len);  // reopen an existing file, positioned after its last record
+  // Creates the file new; an existing file, link or directory is never
+  // touched. The writer keeps a descriptor of the file it created until it is
+  // destroyed, so that a reopen can tell that file from any other.
+  void create(const char* name, int32_t len);
+  // Reopens an existing regular file by name, positioned after its last
+  // record. When this writer has created a file, the name must still lead to
+  // it: another file in its place (the first moved away or removed and a new
+  // one made) stops the run as a failed reopen.
+  void append(const char* name, int32_t len);
+  // Hands every record written so far to the file; a failure is a write
+  // error. On a writer attached to a stream it flushes the stream, unchecked.
+  void flush();
   // Closes a file opened by create or append (a failing close is a write
   // error); on a writer attached to a stream it only flushes the stream.
   void close();
@@ -45,9 +55,9 @@ class RecordWriter {
   // written as a finished record.
   void writeRecord(const char* bytes, int32_t n);
 
-  // From now on, on the calling thread, the records, appends and closes of
-  // the console and of ws[0..nws-1] go to log, channel 0 the console and
-  // channel k + 1 the writer ws[k]; nothing is written to a file or stream
+  // From now on, on the calling thread, the records, flushes, appends and
+  // closes of the console and of ws[0..nws-1] go to log, channel 0 the
+  // console and channel k + 1 the writer ws[k]; nothing is written to a file or stream
   // and the writers need not be open. console() on this thread is then a
   // writer of the thread's own. With log null the thread writes again.
   static void capture(RecordLog* log, RecordWriter* const* ws, int32_t nws);
@@ -71,6 +81,7 @@ class RecordWriter {
   void freeText(const char* s, int n);
 
   FILE* f_ = nullptr;
+  int created_ = -1;     // descriptor of the file create made, held open so that its inode cannot be reused
   bool owned_ = false;   // f_ was opened by create or append and is closed by close
   bool pending_ = false; // free layout: the record's leading blank is still to be written
   int col_ = 0;

@@ -17,6 +17,7 @@
 #include "pool/parallel_rows.h"
 #include "records/record_log.h"
 #include "records/record_writer.h"
+#include "run/stop_signals.h"
 #include "state/run_state.h"
 
 namespace tarno {
@@ -31,14 +32,20 @@ void announcePass() {
   con.writeFree();
 }
 
-// One count's work on the calling thread: shape, search, fit, records.
-void fitCount(int32_t nv, int32_t h) {
+// One count's work on the calling thread: shape, search, fit, records. With
+// direct, the records go to the files, a stop signal held while they are
+// written; otherwise they go to the thread's capture, and the stop signals
+// are held while the main thread writes them.
+void fitCount(int32_t nv, int32_t h, bool direct) {
   shape.nv = nv;
   shape.nq = h;
   shape.nw = shape.nq * shape.nv + shape.nq + 1;
   RNDSTA();
   FITNET();
+  if (direct) holdStopSignals();
+  writeStartingWeights();
   netReport();
+  if (direct) releaseStopSignals();
 }
 
 // Counts above 0 in the range.
@@ -67,7 +74,7 @@ void fitterLoop(RangeJob* job) {
     if (k >= job->ncounts) return;
     const int32_t idx = job->ncounts - 1 - k;
     RecordWriter::capture(job->logs[idx].get(), ws, 4);
-    fitCount(job->nv, job->first + idx);
+    fitCount(job->nv, job->first + idx, false);
     RecordWriter::capture(nullptr, nullptr, 0);
     {
       std::lock_guard<std::mutex> g(job->lock);
@@ -93,7 +100,7 @@ void fitRange() {
   if (nthreads == 1) {
     for (int32_t h = rset.hmin; h <= rset.hmax; ++h) {
       announcePass();
-      if (h != 0) fitCount(shape.nv, h);
+      if (h != 0) fitCount(shape.nv, h, true);
     }
     return;
   }
@@ -118,7 +125,9 @@ void fitRange() {
       std::unique_lock<std::mutex> g(job.lock);
       job.finished.wait(g, [&] { return job.done[idx] != 0; });
     }
+    holdStopSignals();
     job.logs[idx]->replay(ws, 5);
+    releaseStopSignals();
     job.logs[idx].reset();
   }
   for (std::thread& t : fitters) t.join();

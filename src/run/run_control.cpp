@@ -9,12 +9,15 @@
 #include "estimate/baseline.h"
 #include "estimate/scaling.h"
 #include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "run/capacity_check.h"
 #include "run/control_file.h"
 #include "run/fit_range.h"
 #include "run/run_header.h"
 #include "run/series_input.h"
+#include "run/standard_streams.h"
+#include "run/stop_signals.h"
 #include "state/run_state.h"
 
 namespace tarno {
@@ -31,6 +34,13 @@ static void checkUsage(int argc) {
     RecordWriter::console().writeFree({" Usage: TARNO  control_file_name "});
     endRun(exitStop);
   }
+}
+
+// One console record when TARNO_THREADS holds something the pool ignores;
+// nothing when it is unset or valid.
+static void noteThreadSetting() {
+  if (threadsSettingIgnored())
+    RecordWriter::console().writeFree({" TARNO_THREADS is not a whole number from 1 to 64: it is ignored."});
 }
 
 // The argument in a field of namelen characters: a longer one is cut, a
@@ -52,23 +62,38 @@ static void closeReport() {
   report.close();
 }
 
+// The optional result files at the end of the run, each close checked.
+static void closeResults() {
+  parf.close();
+  fitf.close();
+  derf.close();
+}
+
 void RUNCTL(int argc, char** argv) {
   char ctlname[namelen];
 
+  openStandardStreams();
+  catchStopSignals();
   ERSET(0, 0, 0);
   setSolverScaling();
   checkUsage(argc);
+  noteThreadSetting();
   holdName(argv[1], ctlname);
   RDCTL(ctlname, namelen, rset);
   CHKCAP(rset);
   RDSER(rset, ser);
+  // A stop signal is taken between steps only: after the header and baseline,
+  // and after each network's records, every file is at a record boundary.
+  holdStopSignals();
   HEADER(rset);
   setConstantInput();
   BASMOD();
   SCALEX();
   closeReport();
+  releaseStopSignals();
 
   fitRange();
+  closeResults();
 }
 
 }  // namespace tarno

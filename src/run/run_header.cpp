@@ -2,6 +2,10 @@
 // settings to the report file and, with the banner, to the console.
 #include "run/run_header.h"
 
+#include <cstring>
+#include <iterator>
+
+#include "records/file_layer.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
 
@@ -45,6 +49,31 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   out.write(solver, {" Iterat. & Tolerance:   ", s.maxit, double(s.tol)});
 }
 
+// Stops the run before any result file is created when two of the files
+// switched on have the same name (as the file layer takes it from its field).
+static void checkDistinctNames(const RunSettings& s) {
+  const struct {
+    bool on;
+    const char* field;
+    const char* what;
+  } files[] = {
+      {true, s.outfile, "report file"},
+      {s.parsw == 1, s.parfile, "parameter file"},
+      {s.fitsw == 1, s.fitfile, "fitted-values file"},
+      {s.dersw == 1, s.derfile, "derivatives file"},
+  };
+  FileName first, second;
+  for (size_t i = 0; i < std::size(files); ++i) {
+    if (!files[i].on) continue;
+    first.set(files[i].field, namelen);
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (!files[j].on) continue;
+      second.set(files[j].field, namelen);
+      if (std::strcmp(first.path, second.path) == 0) sameName(files[i].what, files[j].what, first);
+    }
+  }
+}
+
 void HEADER(const RunSettings& s) {
   static const Layout version("(20X,A23)");
   static const Layout titleBlock("(4X,A63,/,20X,A21,2X,A12)");
@@ -52,6 +81,7 @@ void HEADER(const RunSettings& s) {
   static const Layout banner("(20X,A37)");
   static const Layout subject("(4X,A63)");
 
+  checkDistinctNames(s);
   report.create(s.outfile, namelen);
   if (s.parsw == 1) parf.create(s.parfile, namelen);
   if (s.fitsw == 1) fitf.create(s.fitfile, namelen);

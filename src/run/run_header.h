@@ -8,7 +8,8 @@ namespace tarno {
 
 // Creates the report file and, as switched on, the parameter, fitted-values
 // and derivatives files, in this order and each new (an existing one stops
-// the run through the file layer), then writes the header to the report file
+// the run through the file layer; two of them with the same name stop it
+// before any is created), then writes the header to the report file
 // and the console header to the console. The files stay open.
 void HEADER(const RunSettings& s);
 

@@ -17,8 +17,8 @@ void RDSER(const RunSettings& s, SeriesData& d) {
   d.ntobs = s.ntobs;
   for (int32_t t = 0; t < s.ntobs; ++t) {
     obs[0] = FreeTarget(&first);
-    obs[1] = FreeTarget(&d.y[t]);
-    for (int32_t m = 1; m <= s.nlag; ++m) obs[1 + m] = FreeTarget(&d.z[zpos(t, m + 1)]);
+    obs[1] = FreeTarget(&d.y[t], maxdata);
+    for (int32_t m = 1; m <= s.nlag; ++m) obs[1 + m] = FreeTarget(&d.z[zpos(t, m + 1)], maxdata);
     if (in.readFree(obs, 2 + s.nlag) == ReadStatus::End) {
       RecordWriter::console().writeFree({" End of file encountered! Check data file."});
       endRun(exitStop);

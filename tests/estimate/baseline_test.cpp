@@ -93,16 +93,32 @@ TEST(Baseline, ConstantSeriesKeepsTheRunGoing) {
   }
 }
 
-TEST(Baseline, RoundingResidueBelowZeroShowsNaN) {
-  // 0.1 three times: the running mean and the sum of squares leave
-  // S / n - m^2 a tiny negative number, whose logarithm is not a number.
-  WorkDir dir;
-  std::string console;
-  const std::string report = baselineOf({0.1, 0.1, 0.1}, console);
-  const double m = ((2 * (((1 * 0.1) + 0.1) / 2)) + 0.1) / 3;
-  const double s = 0.1 * 0.1 + 0.1 * 0.1 + 0.1 * 0.1;
-  ASSERT_LT(s / 3 - m * m, 0.0);
-  EXPECT_EQ(report, label + fields("  0.100000    ", " -0.173472E-17", "           NaN") + "\n");
+TEST(Baseline, MseIsTheMeanSquaredDeviationFromTheMean) {
+  // The mean of the squares minus the square of the mean cancels for targets
+  // far from zero: 0.1 three times left it a tiny negative number (SIC NaN),
+  // the Henon-like values below plus 1e8 left it negative. The MSE is
+  // (1/n) sum (y_t - m)^2 around the running mean, never below zero.
+  const struct {
+    const char* name;
+    std::vector<double> y;
+    std::string values;
+  } cases[] = {
+      // The running mean is 0.10000000000000002, one step above 0.1: each
+      // deviation is -2.78e-17, MSE 1.925930E-34, SIC ln MSE + ln 3 / 3 = -77.26628.
+      {"0.1 three times", {0.1, 0.1, 0.1}, fields("  0.100000    ", "  0.192593E-33", "  -77.2663    ")},
+      // Deviations -1, 0, 1 around 1e8: MSE 2/3, SIC ln(2/3) + ln 3 / 3.
+      {"level 1e8", {1e8 - 1, 1e8, 1e8 + 1}, fields("  0.100000E+09", "  0.666667    ", " -0.392610E-01")},
+      // Deviations -0.25, 0.25 around 1e12: MSE 0.0625, SIC ln 0.0625 + ln 2 / 2.
+      {"level 1e12", {1e12 - 0.25, 1e12 + 0.25}, fields("  0.100000E+13", "  0.625000E-01", "  -2.42602    ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    std::string console;
+    const std::string expected = label + c.values + "\n";
+    EXPECT_EQ(baselineOf(c.y, console), expected);
+    EXPECT_EQ(console, expected);
+  }
 }
 
 TEST(Baseline, SicOfAModelWithKParameters) {

@@ -127,6 +127,13 @@ TEST(RandomStart, StartingValueBlockOfTheParameterFile) {
   dir.field(rset.parfile, namelen, "param.out");
   parf.create(rset.parfile, namelen);
   RNDSTA();
+  parf.flush();
+  // The search alone writes nothing: the block goes out with the fitted
+  // network's records, and shows the kept try, not what the fit made of it.
+  EXPECT_EQ(dir.lines("param.out").size(), 0u);
+  const std::vector<double> start(wfit, wfit + 9);
+  for (int32_t k = 0; k < 9; ++k) wfit[k] = -1.0;
+  writeStartingWeights();
   parf.close();
   rset.parsw = 0;
 
@@ -137,7 +144,7 @@ TEST(RandomStart, StartingValueBlockOfTheParameterFile) {
   EXPECT_EQ(lines[1], std::string(17, ' ') + "    200      3      2      9");
   const auto w = freeReals({lines[2], lines[3], lines[4]});
   ASSERT_EQ(w.size(), 9u);
-  for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(w[k], wfit[k], 1e-14 * std::fabs(wfit[k])) << k;
+  for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(w[k], start[k], 1e-14 * std::fabs(start[k])) << k;
 }
 
 }  // namespace

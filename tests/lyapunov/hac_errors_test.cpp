@@ -174,17 +174,17 @@ TEST(Hacse, AgreesWithDirectEvaluation) {
 }
 
 TEST(HacKernels, Weights) {
-  EXPECT_EQ(WPZ(0.5), 0.25);
-  EXPECT_EQ(WNW(0.25), 0.75);
-  EXPECT_DOUBLE_EQ(WPZ(0.25), 1.0 - 6.0 / 16.0 + 6.0 / 64.0);
-  EXPECT_DOUBLE_EQ(WPZ(0.75), 2.0 / 64.0);
+  EXPECT_EQ(parzenWeight(0.5), 0.25);
+  EXPECT_EQ(bartlettWeight(0.25), 0.75);
+  EXPECT_DOUBLE_EQ(parzenWeight(0.25), 1.0 - 6.0 / 16.0 + 6.0 / 64.0);
+  EXPECT_DOUBLE_EQ(parzenWeight(0.75), 2.0 / 64.0);
   // Both Parzen branches meet at 0.5.
-  EXPECT_NEAR(WPZ(std::nextafter(0.5, 1.0)), 0.25, 1e-15);
+  EXPECT_NEAR(parzenWeight(std::nextafter(0.5, 1.0)), 0.25, 1e-15);
   // Quadratic spectral: 1 at the origin; at x = 1, with 6 pi x / 5 = z,
   // 25 / (12 pi^2) (sin z / z - cos z) = 0.137868... (to the stand-ins' precision).
-  EXPECT_NEAR(WQS(1e-3), 1.0, 1e-5);
+  EXPECT_NEAR(qsWeight(1e-3), 1.0, 1e-5);
   const double pi = 3.14159265358979323846, z = 1.2 * pi;
-  EXPECT_NEAR(WQS(1.0), 25.0 / (12.0 * pi * pi) * (std::sin(z) / z - std::cos(z)), 1e-5);
+  EXPECT_NEAR(qsWeight(1.0), 25.0 / (12.0 * pi * pi) * (std::sin(z) / z - std::cos(z)), 1e-5);
 }
 
 // Gamma(j) by eight interleaved partial sums against a plain sequential sum,

@@ -76,6 +76,8 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
       all[name] = "link to " + fs::read_symlink(e.path()).string();
     } else if (fs::is_directory(st)) {
       all[name] = "folder";
+    } else if (fs::is_fifo(st)) {
+      all[name] = "named pipe";
     } else {
       all[name] = "file " + dir.get(name);
     }
@@ -267,6 +269,121 @@ Outcome outcome(const std::string& control, const std::string& data, const std::
   dir.put("data.dat", data);
   ProcessRun run = runTarno(dir, {"run.ctl"});
   return {run.status, run.out, dir.has(report) ? dir.get(report) : ""};
+}
+
+TEST(BadInput, TwoResultFilesOfTheSameNameStopBeforeAnyIsCreated) {
+  // Without this check the second create would find the file the run had
+  // just made and call it an existing file left untouched.
+  auto with = [](const std::function<void(ControlSpec&)>& change) {
+    ControlSpec s = baseSpec();
+    change(s);
+    return controlText(s);
+  };
+  const Stop cases[] = {
+      {"report and fitted-values file", with([](ControlSpec& s) {
+         s.fitsw = 1;
+         s.fitfile = s.outfile;
+       }),
+       baseData, exitFileError,
+       prompts + "  File error: the report file and the fitted-values file are both named report.out\n"},
+      {"parameter and derivatives file", with([](ControlSpec& s) {
+         s.parsw = 1;
+         s.dersw = 1;
+         s.parfile = "same.out";
+         s.derfile = "same.out";
+       }),
+       baseData, exitFileError,
+       prompts + "  File error: the parameter file and the derivatives file are both named same.out\n"},
+      {"names that differ only in trailing blanks and tabs", with([](ControlSpec& s) {
+         s.parsw = 1;
+         s.fitsw = 1;
+         s.parfile = "same.out  ";
+         s.fitfile = "same.out\t";
+       }),
+       baseData, exitFileError,
+       prompts + "  File error: the parameter file and the fitted-values file are both named same.out\n"},
+  };
+  for (const Stop& c : cases) expectStop(c);
+
+  // A file whose switch is off is not created, so its name may be any.
+  ControlSpec s = baseSpec();
+  s.parfile = s.outfile;
+  const Outcome plain = outcome(controlText(baseSpec()), baseData);
+  const Outcome off = outcome(controlText(s), baseData);
+  EXPECT_EQ(off.status, exitOk);
+  EXPECT_EQ(off.console, plain.console);
+  EXPECT_EQ(off.report, plain.report);
+}
+
+TEST(BadInput, InputThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  // A named pipe without a writer would hold the open for ever.
+  expectStop({"data file a named pipe", controlText(baseSpec()), baseData, exitFileError,
+              prompts + "  File error: cannot open input file data.dat: not a regular file\n"},
+             [](const ScratchDir& d) {
+               ASSERT_EQ(std::remove((d.path() + "/data.dat").c_str()), 0);
+               ASSERT_EQ(mkfifo((d.path() + "/data.dat").c_str(), 0644), 0);
+             });
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/run.ctl").c_str(), 0644), 0);
+  const ProcessRun run = runTarno(dir, {"run.ctl"});
+  EXPECT_EQ(run.status, exitFileError);
+  EXPECT_EQ(run.out, "  File error: cannot open input file run.ctl: not a regular file\n");
+  EXPECT_EQ(snapshot(dir).size(), 1u);
+}
+
+TEST(BadInput, TrailingTabsAreNotPartOfAFileName) {
+  ControlSpec s = baseSpec();
+  s.datafile = "data.dat\t";
+  s.outfile = "report.out \t";
+  const Outcome plain = outcome(controlText(baseSpec()), baseData);
+  ScratchDir dir;
+  dir.put("run.ctl", controlText(s));
+  dir.put("data.dat", baseData);
+  const ProcessRun run = runTarno(dir, {"run.ctl"});
+  EXPECT_EQ(run.status, exitOk) << run.out;
+  std::map<std::string, std::string> files = snapshot(dir);
+  EXPECT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.count("report.out"), 1u);
+  // The header shows the name fields as read, tabs included.
+  std::string shown = plain.report;
+  const std::string from = "data.dat                 \n";
+  shown.replace(shown.find(from), from.size(), "data.dat\t                \n");
+  const std::string out = "report.out               \n";
+  shown.replace(shown.find(out), out.size(), "report.out \t             \n");
+  EXPECT_EQ(files["report.out"], "file " + shown);
+}
+
+TEST(BadInput, ThreadCountThatIsNotANumberFrom1To64IsNotedOnce) {
+  // The console is a record of the run: a valid count adds nothing to it, an
+  // empty value counts as unset, anything else one line before the prompts.
+  ScratchDir first;
+  first.put("run.ctl", controlText(baseSpec()));
+  first.put("data.dat", baseData);
+  test::Launch one;
+  one.env = {{"TARNO_THREADS", "1"}};
+  const ProcessRun reference = test::runProcess(first, test::tarnoBinary(), {"run.ctl"}, one);
+  ASSERT_EQ(reference.status, exitOk);
+  const std::string report = first.get("report.out");
+  const std::string note = "  TARNO_THREADS is not a whole number from 1 to 64: it is ignored.\n";
+  const struct {
+    const char* value;
+    bool noted;
+  } cases[] = {
+      {"2", false}, {"64", false}, {"", false},  {"0", true},   {"65", true},
+      {"-3", true}, {"4x", true},  {"abc", true}, {"99999999999999999999", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("TARNO_THREADS=") + c.value);
+    ScratchDir dir;
+    dir.put("run.ctl", controlText(baseSpec()));
+    dir.put("data.dat", baseData);
+    test::Launch env;
+    env.env = {{"TARNO_THREADS", c.value}};
+    const ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
+    EXPECT_EQ(run.status, exitOk);
+    EXPECT_EQ(run.out, (c.noted ? note : "") + reference.out);
+    EXPECT_EQ(dir.get("report.out"), report);
+  }
 }
 
 TEST(BadInput, OverlongLinesAndIgnoredTextReadAsTheWellFormedFile) {

@@ -80,7 +80,7 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
     spec.dersw = 1;
     const std::string data = test::dataText(x, c.nlag);
     const Outcome one = runWith("1", spec, data);
-    ASSERT_EQ(one.status, 0) << one.console;
+    ASSERT_EQ(one.status, exitOk) << one.console;
     ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
     for (const char* k : {"2", "15"}) {
       SCOPED_TRACE(k);

@@ -1,12 +1,6 @@
 // Whole-program runs of the fit: a range starting at 0, the refused fit, one
 // iteration, the derivatives file's line rules, and a report file removed
 // while the run goes on.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +14,6 @@
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/series.h"
-
-extern char** environ;
 
 namespace tarno {
 namespace {
@@ -146,7 +138,7 @@ TEST(FitProgram, RangeFromZeroFitsOneAndTwoHiddenUnits) {
   dir.put("control.txt", test::controlText(c));
   dir.put("data.dat", test::dataText(x, 2));
   const ProcessRun run = test::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(run.status, exitOk) << run.out;
 
   // Console: three progress blocks, a summary line after the second and the third.
   const auto con = splitLines(run.out);
@@ -224,7 +216,7 @@ TEST(FitProgram, FewerObservationsThanWeightsKeepsTheStartingWeights) {
   dir.put("control.txt", test::controlText(c));
   dir.put("data.dat", test::dataText(x, 2));
   const ProcessRun run = test::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(run.status, exitOk) << run.out;
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].counts, countsRecord(40, 3, 10, 41));
@@ -245,7 +237,7 @@ TEST(FitProgram, OneIterationImprovesOnTheStartAndNoMore) {
     dir.put("control.txt", test::controlText(c));
     dir.put("data.dat", test::dataText(x, 2));
     const ProcessRun run = test::runTarno(dir, {"control.txt"});
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, exitOk) << run.out;
     blocks = parBlocks(splitLines(dir.get("param.out")));
     EXPECT_EQ(blocks.size(), 2u);
     const auto sums = summaries(splitLines(dir.get("report.out")));
@@ -281,7 +273,7 @@ TEST_P(DerivativesFile, LinesAndValuesFollowTheLayout) {
   dir.put("control.txt", test::controlText(c));
   dir.put("data.dat", test::dataText(x, nlag));
   const ProcessRun run = test::runTarno(dir, {"control.txt"});
-  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(run.status, exitOk) << run.out;
 
   const auto blocks = parBlocks(splitLines(dir.get("param.out")));
   ASSERT_EQ(blocks.size(), 2u);
@@ -319,35 +311,12 @@ TEST_P(DerivativesFile, LinesAndValuesFollowTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(FitProgram, DerivativesFile, ::testing::Values(5, 7));
 
-// Starts tarno in dir with the control file and the console on a pipe; the
-// pipe's read end goes to *console and the process id is returned (-1 when
-// the process cannot be started).
-pid_t startTarno(const ScratchDir& dir, const std::string& control, FILE** console) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addclose(&fa, fds[1]);
-  std::string cd = dir.path();
-  const std::string prog = test::tarnoBinary();
-  char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(control.c_str()), nullptr};
-  // The child runs in the scratch folder, where every file name is relative.
-  posix_spawn_file_actions_addchdir_np(&fa, cd.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  *console = fdopen(fds[0], "r");
-  return pid;
-}
-
 TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   // The second network (5000 observations, 10 lags, 2 hidden units) takes
   // far longer to fit than the test takes to remove the file once the first
-  // summary line is on the console.
+  // summary line is on the console. On one thread, so that the second fit
+  // comes after the first summary line (with more, both networks are fitted
+  // at once).
   ScratchDir dir;
   const auto x = test::henonOrbit(5010);
   ControlSpec c = henonControl(5000, 10);
@@ -355,25 +324,17 @@ TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   c.hmax = 2;
   dir.put("control.txt", test::controlText(c));
   dir.put("data.dat", test::dataText(x, 10));
-  FILE* console = nullptr;
-  const pid_t pid = startTarno(dir, "control.txt", &console);
-  ASSERT_GT(pid, 0);
-  ASSERT_NE(console, nullptr);
-  std::string out;
-  char buf[512];
+  test::Launch oneThread;
+  oneThread.env.emplace_back("TARNO_THREADS", "1");
+  test::Started run = test::startProcess(dir, test::tarnoBinary(), {"control.txt"}, oneThread);
+  ASSERT_GT(run.pid, 0);
   bool removed = false;
-  while (std::fgets(buf, sizeof buf, console)) {
-    out += buf;
-    if (!removed && std::string(buf).rfind("  Hiddens  1:", 0) == 0) {
-      removed = std::remove((dir.path() + "/report.out").c_str()) == 0;
-    }
-  }
-  std::fclose(console);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const ProcessRun end = test::finish(run, [&](const std::string& line) {
+    if (!removed && line.rfind("  Hiddens  1:", 0) == 0) removed = std::remove(dir.path("report.out").c_str()) == 0;
+  });
+  const std::string& out = end.out;
   ASSERT_TRUE(removed) << out;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(end.status, exitFileError);
   const auto lines = splitLines(out);
   EXPECT_EQ(lines.back(), "  File error: cannot reopen result file report.out: No such file or directory");
   EXPECT_EQ(summaries(lines).size(), 1u);

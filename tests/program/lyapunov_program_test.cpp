@@ -113,7 +113,7 @@ std::vector<NetBlock> runWithExponents(const std::vector<double>& series, int nl
   dir.put("control.ctl", test::controlText(spec));
   dir.put(spec.datafile, test::dataText(series, nlag));
   const ProcessRun run = test::runTarno(dir, {"control.ctl"});
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, exitOk) << run.out;
 
   std::vector<std::string> fromReport, fromConsole;
   const std::vector<NetBlock> nets = readBlocks(splitLines(dir.get(spec.outfile)), nlag, true, fromReport);

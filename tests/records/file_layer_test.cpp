@@ -120,6 +120,61 @@ TEST_F(RecordsFileLayerDeathTest, AppendNeedsTheFile) {
   expectFileError([&] { RecordWriter a; append(a, dir.path()); }, "cannot reopen result file " + dir.path() + ": ");
 }
 
+TEST_F(RecordsFileLayerDeathTest, AppendReachesOnlyTheFileTheWriterCreated) {
+  // The file moved away, or removed, and a new file made under its name: the
+  // reopen refuses the new one and leaves it as it is; the moved file itself
+  // is reached again once it is back under its name.
+  const std::string name = dir.path("rep.txt");
+  const std::string moved = dir.path("moved.txt");
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "moved away");
+    RecordWriter w;
+    create(w, name);
+    w.writeFree({"mine"});
+    w.close();
+    if (removed) {
+      fs::remove(name);
+    } else {
+      fs::rename(name, moved);
+    }
+    writeFile(name, "another run's\n");
+    expectFileError([&] { append(w, name); },
+                    "^  File error: cannot reopen result file " + name + ": not the file this run created\n");
+    EXPECT_EQ(readFile(name), "another run's\n");
+    fs::remove(name);
+  }
+  RecordWriter w;
+  create(w, name);
+  w.close();
+  fs::rename(name, moved);
+  fs::rename(moved, name);
+  append(w, name);
+  w.writeFree({"again"});
+  w.close();
+  EXPECT_EQ(readFile(name), " again\n");
+}
+
+TEST_F(RecordsFileLayerDeathTest, FlushFailureIsAWriteError) {
+  // The records of a network handed to the file before its end: a failure
+  // there is the same write error as at a close.
+  const std::string name = dir.path("big.txt");
+  expectFileError(
+      [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        RecordWriter w;
+        create(w, name);
+        const double v[3] = {1.0, 2.0, 3.0};
+        w.writeFree(v, 3);
+        w.writeFree(v, 3);
+        w.flush();
+        std::exit(0);
+      },
+      "^  File error: cannot write result file " + name + ": File too large\n");
+  EXPECT_EQ(fs::file_size(name), 100u);
+}
+
 // A write that the file system refuses (here the file-size limit) stops the
 // run with the write error naming the file.
 TEST_F(RecordsFileLayerDeathTest, WriteFailureIsReported) {

@@ -20,7 +20,8 @@ const char* tarnoBinary() { return TARNO_BINARY; }
 Started startProcess(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args,
                      const Launch& launch) {
   // Everything the child needs is prepared before the fork: after it the
-  // child only changes folder, rewires its standard streams and executes.
+  // child only changes folder, rewires (or closes) its standard streams and
+  // executes.
   std::vector<std::string> copies;
   copies.push_back(program);
   copies.insert(copies.end(), args.begin(), args.end());
@@ -57,6 +58,7 @@ Started startProcess(const ScratchDir& dir, const std::string& program, const st
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (launch.fileSizeLimit > 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &fsize) != 0))
       _exit(126);
+    for (int fd : launch.closed) close(fd);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -18,12 +18,15 @@ namespace tarno::test {
 // The path of the built tarno.
 const char* tarnoBinary();
 
-// How a program is started: variables added to its environment, and a limit
-// on the size of the files it may write (RLIMIT_FSIZE, with SIGXFSZ ignored
-// so that a write beyond it fails with EFBIG); 0 means no limit.
+// How a program is started: variables added to its environment, a limit on
+// the size of the files it may write (RLIMIT_FSIZE, with SIGXFSZ ignored so
+// that a write beyond it fails with EFBIG; 0 means no limit), and which of
+// the standard descriptors 0, 1, 2 it finds closed (with 1 closed nothing of
+// its standard output is read; with 2 closed nothing of its standard error).
 struct Launch {
   std::vector<std::pair<std::string, std::string>> env;
   long fileSizeLimit = 0;
+  std::vector<int> closed;
 };
 
 // The end of one run: status is the exit status, or 128 plus the signal

@@ -35,7 +35,7 @@ TEST(Examples, SeriesAreTheGeneratorsOutput) {
     SCOPED_TRACE(name);
     ScratchDir dir;
     const ProcessRun r = runProcess(dir, EXAMPLE_SERIES, {name});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, exitOk) << r.err;
     EXPECT_EQ(r.out, fileBytes(examples + "/" + name + "/" + name + ".series"));
   }
 }
@@ -48,7 +48,7 @@ TEST(Examples, DataAndControlFilesAreWhatPrepareMakes) {
     dir.put("prepare", fileBytes(src + "prepare"));
     dir.put(name + ".series", fileBytes(src + name + ".series"));
     const ProcessRun r = runProcess(dir, "/bin/sh", {"prepare"}, {{{"TARNO_PREP", TARNO_PREP}}});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, exitOk) << r.err;
     EXPECT_EQ(dir.get(name + ".dat"), fileBytes(src + name + ".dat"));
     EXPECT_EQ(dir.get(name + ".ctl"), fileBytes(src + name + ".ctl"));
   }
@@ -116,7 +116,7 @@ TEST(Examples, RunsShowTheTrueExponents) {
     dir.put(std::string(c.name) + ".ctl", fileBytes(src + ".ctl"));
     dir.put(std::string(c.name) + ".dat", fileBytes(src + ".dat"));
     const ProcessRun r = runProcess(dir, tarno, {std::string(c.name) + ".ctl"});
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, exitOk) << r.out;
     const LastNetwork n = lastNetwork(dir.get(std::string(c.name) + ".out"));
     EXPECT_LT(n.mse, n.baseMse);
     ASSERT_EQ(n.lambda.size(), c.truth.size());

@@ -38,6 +38,15 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
       "exponent 2 2 -1.2 NA NA NA",
       "network 3 1234.57 NA",
       "exponent 3 2 NA 1.5 NA 2.5",
+      // The SIC choice: network 2 (-250.5 below -4.25; network 3 has none).
+      "choice 2",
+      // lambda -/+ 1.96 times the Newey/West error, NA without one.
+      "bar 1 1 0.011731344 0.052582056",
+      "bar 1 2 -2.113 -1.133",
+      "bar 2 1 0.321 0.517",
+      "bar 2 2 NA NA",
+      "bar 3 1 -0.00196 0.00196",
+      "bar 3 2 NA NA",
       "fitted 1 1 1.5 1.23457 0.265432",
       "fitted 1 2 -0.5 -0.0123457 -0.487654",
       "fitted 1 3 0.25 1e-120 0.25",
@@ -58,18 +67,124 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
   EXPECT_EQ(got, want);
 }
 
-TEST(Plot, LastBlockOfTheFittedFileWhenNoneIsAskedFor) {
-  ScratchDir dir;
-  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit", "--print"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("fitted 2 2 -0.5 -0.51 0.01\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("fitted 1 "), std::string::npos) << r.out;
+// A report written by hand: six header lines with the title on the sixth, the
+// baseline record and a summary record per network, each with its SIC as the
+// G14.6 text given, after the layouts (A26,1X,3(2X,G14.6)) and
+// (2X,"Hiddens",I3,": ",6X,"MSE = ",G14.6,6X,"SIC = ",G14.6); with exponents,
+// each network followed by an exponent block of one exponent.
+std::string handReport(const std::string& baselineSic, const std::vector<std::string>& sics,
+                       bool exponents = false) {
+  std::string text = "\n\n\n\n\n       Made by hand\n\n"
+                     "     Y Mean, MSE, and SIC:     0.500000        0.100000      " + baselineSic + "\n\n\n";
+  for (size_t h = 1; h <= sics.size(); ++h) {
+    text += "  Hiddens  " + std::to_string(h) + ":       MSE =   0.400000E-01      SIC = " + sics[h - 1] + "\n";
+    if (exponents) {
+      text += "     Lyapunov Exponents:\n"
+              "        lambda( 1) =                     0.4190000\n"
+              "           HAC Std Error (Newey/West)                0.0500000\n"
+              "           HAC Std Error (Parzen)                    0.0600000\n"
+              "           HAC Std Error (Quad. Spect.)              0.0700000\n";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The line of --print that starts with key and a blank, empty when there is none.
+std::string printed(const std::string& out, const std::string& key) {
+  for (const std::string& line : splitLines(out)) {
+    if (line.rfind(key + " ", 0) == 0) return line;
+  }
+  return "";
+}
+
+TEST(Plot, SicChoiceOfTheReport) {
+  const std::string minus2 = "  -2.00000    ", nan = "           NaN";
+  struct Case {
+    const char* name;
+    std::string baselineSic;
+    std::vector<std::string> sics;
+    std::string choice;
+  };
+  const Case cases[] = {
+      {"smallest in the middle", minus2, {"  -3.00000    ", "  -4.50000    ", "  -4.00000    "}, "choice 2"},
+      {"a tie keeps the smaller network", minus2, {"  -3.00000    ", "  -4.50000    ", "  -4.50000    "}, "choice 2"},
+      {"three-digit exponent form", minus2, {"  -3.00000    ", "  0.100000-119", " -0.100000+101"}, "choice 3"},
+      {"NaN and asterisks take no part", nan, {nan, "   1.00000    ", "**************"}, "choice 2"},
+      {"the baseline below every network", minus2, {"   5.00000    ", "   4.00000    "}, "choice 0"},
+      {"a tie with the baseline keeps the baseline", minus2, {minus2, "   4.00000    "}, "choice 0"},
+      {"no SIC to read", nan, {nan}, "choice NA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.put("r.out", handReport(c.baselineSic, c.sics));
+    const ProcessRun r = runProcess(dir, plot, {"r.out", "--print"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "choice"), c.choice) << r.out;
+  }
+}
+
+TEST(Plot, FittedPictureDefaultsToTheSicChoice) {
+  // fixture.fit holds the blocks of 1 and 2 hidden units.
+  struct Case {
+    const char* name;
+    std::vector<std::string> sics;
+    std::vector<std::string> more;  // further options
+    std::string firstFitted;        // the first fitted record printed
+  };
+  const Case cases[] = {
+      {"the choice is the first block", {"  -5.00000    ", "  -4.00000    "}, {}, "fitted 1 1 1.5 1.23457 0.265432"},
+      {"the choice is the last block", {"  -4.00000    ", "  -5.00000    "}, {}, "fitted 2 1 1.5 1.49 0.01"},
+      {"--hiddens overrides the choice", {"  -5.00000    ", "  -4.00000    "}, {"--hiddens", "2"},
+       "fitted 2 1 1.5 1.49 0.01"},
+      {"the baseline is the choice: the network of smallest SIC", {"   3.00000    ", "   4.00000    "}, {},
+       "fitted 1 1 1.5 1.23457 0.265432"},
+      {"no network's SIC to choose by: the last block", {"           NaN", "           NaN"}, {},
+       "fitted 2 1 1.5 1.49 0.01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.put("r.out", handReport("  -2.00000    ", c.sics));
+    std::vector<std::string> args = {"r.out", "--fitted", fixtures + "/fixture.fit", "--print"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const ProcessRun r = runProcess(dir, plot, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "fitted"), c.firstFitted) << r.out;
+  }
+}
+
+TEST(Plot, OneSidedBoundsOfEveryKernel) {
+  // lambda -/+ 1.645 SE of the kernel asked for; the lower end is the bound
+  // that tests H0 lambda <= 0. Network 1, lambda(1) = 0.0321567 with the
+  // errors 0.0104211 (Newey/West), NA (Parzen) and 0.02 (quadratic spectral);
+  // network 2, lambda(1) = 0.419 with 0.05, 0.06 and 0.07.
+  struct Case {
+    const char* kernel;
+    std::string bar11, bar21;
+  };
+  const Case cases[] = {
+      {"nw", "bar 1 1 0.0150139905 0.0492994095", "bar 2 1 0.33675 0.50125"},
+      {"parzen", "bar 1 1 NA NA", "bar 2 1 0.3203 0.5177"},
+      {"qs", "bar 1 1 -0.0007433 0.0650567", "bar 2 1 0.30385 0.53415"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    ScratchDir dir;
+    const ProcessRun r =
+        runProcess(dir, plot, {fixtures + "/fixture.out", "--kernel", c.kernel, "--one-sided", "--print"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "bar 1 1"), c.bar11) << r.out;
+    EXPECT_EQ(printed(r.out, "bar 2 1"), c.bar21) << r.out;
+  }
 }
 
 TEST(Plot, RefusalsNameTheProblem) {
   ScratchDir dir;
   dir.put("base.out", "\n\n\n\n\n       Only a baseline\n\n"
                       "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n");
+  dir.put("three.out", handReport("  -2.00000    ", {"  -3.00000    ", "  -4.00000    ", "  -5.00000    "}));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -84,6 +199,8 @@ TEST(Plot, RefusalsNameTheProblem) {
       {"no network in the report", {"base.out"}, 1, "holds no fitted network"},
       {"not a report", {fixtures + "/fixture.fit"}, 1, "holds no baseline line"},
       {"unknown kernel", {fixtures + "/fixture.out", "--kernel", "bartlett"}, 1, "is not nw, parzen or qs"},
+      {"SIC choice not in the fitted file", {"three.out", "--fitted", fixtures + "/fixture.fit"}, 1,
+       "has no block with 3 hidden units, the SIC choice of three.out (it has: 1 2); choose one with --hiddens"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +257,64 @@ TEST(Plot, DrawsPngPicturesAndNeverOverwritesThem) {
   for (size_t k = 0; k < pictures.size(); ++k) {
     EXPECT_NE(again.err.find(pictures[k] + " already exists; it is left untouched"), std::string::npos) << again.err;
     EXPECT_EQ(dir.get(pictures[k]), before[k]);
+  }
+}
+
+TEST(Plot, AnotherNetworkAddsItsFittedPictureAndSkipsTheRest) {
+  if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  ScratchDir dir;
+  const std::vector<std::string> common = {fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit",
+                                           "--out", "pictures"};
+  // The first call draws the fitted picture of the SIC choice, 2 hidden units.
+  const ProcessRun first = runProcess(dir, plot, common);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(isPng(dir.get("pictures/fixture-fitted-h2.png")));
+  const std::vector<std::string> kept = {"pictures/fixture-criteria.png", "pictures/fixture-exponents.png",
+                                         "pictures/fixture-fitted-h2.png"};
+  std::vector<std::string> before;
+  for (const std::string& p : kept) before.push_back(dir.get(p));
+
+  // Another network: its picture is written, the others are skipped and named, status 0.
+  std::vector<std::string> other = common;
+  other.insert(other.end(), {"--hiddens", "1"});
+  const ProcessRun second = runProcess(dir, plot, other);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(isPng(dir.get("pictures/fixture-fitted-h1.png")));
+  EXPECT_NE(second.out.find("wrote pictures/fixture-fitted-h1.png"), std::string::npos) << second.out;
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(kept[k]);
+    EXPECT_NE(second.err.find(kept[k] + " already exists; it is left untouched (skipped)"), std::string::npos)
+        << second.err;
+  }
+  for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(dir.get(kept[k]), before[k]) << kept[k];
+
+  // The same call again writes nothing: status 2, and it says so.
+  const ProcessRun third = runProcess(dir, plot, other);
+  EXPECT_EQ(third.status, 2) << third.err;
+  EXPECT_NE(third.err.find("nothing written: every picture of this call exists already"), std::string::npos)
+      << third.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() + "/pictures"),
+                          std::filesystem::directory_iterator()),
+            4);
+}
+
+TEST(Plot, PicturesWhenTheBaselineIsTheChoiceOrNoSicCanBeRead) {
+  // The baseline's mark stands at 0, left of the exponents' axis; without a
+  // choice the pictures say so. The fitted picture: fixture.fit's block of 2
+  // hidden units, the network of smallest SIC, or the last block.
+  if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
+  const std::vector<std::string> baselines = {"  -2.00000    ", "           NaN"};
+  const std::vector<std::vector<std::string>> reports = {{"   5.00000    ", "   4.00000    "},
+                                                         {"           NaN", "           NaN"}};
+  for (size_t k = 0; k < reports.size(); ++k) {
+    SCOPED_TRACE(baselines[k]);
+    ScratchDir dir;
+    dir.put("r.out", handReport(baselines[k], reports[k], true));
+    const ProcessRun r = runProcess(dir, plot, {"r.out", "--fitted", fixtures + "/fixture.fit"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isPng(dir.get("r-criteria.png")));
+    EXPECT_TRUE(isPng(dir.get("r-fitted-h2.png")));
+    EXPECT_TRUE(isPng(dir.get("r-exponents.png")));
   }
 }
 

@@ -22,7 +22,7 @@ TEST(PrepControl, ThirtyTwoLinesWithTheCountsOfTheDataWritten) {
                             {"--lags", "2", "--control", "run.ctl", "--title", "Six values", "--hmin", "2",
                              "--hmax", "3", "--exponents", "--seed", "7", "--tries", "9", "--maxit", "40",
                              "--tol", "1e-6", "--fitted", "--derivatives=slopes.txt", "s.txt", "run.dat"});
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, exitOk) << r.err;
   // Six values and two lags: four observations; file names from the data file's.
   const std::string want =
       "Title of the run\n"
@@ -67,7 +67,7 @@ TEST(PrepControl, DefaultsWhenOnlyTheFileIsAskedFor) {
   ScratchDir dir;
   dir.put("s.txt", "1\n2\n3\n");
   const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "--control", "c.ctl", "s.txt", "x"});
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, exitOk) << r.err;
   const std::vector<std::string> lines = splitLines(dir.get("c.ctl"));
   ASSERT_EQ(lines.size(), 32u);
   // Value lines 2, 4, ..., 32 (index 1, 3, ...): a data file without extension
@@ -138,9 +138,9 @@ TEST(PrepControl, ReadBackByTarno) {
   const ProcessRun p = runProcess(dir, prep,
                             {"--lags", "2", "--control", "run.ctl", "--title", "Read back", "--hmin", "1",
                              "--hmax", "0", "s.txt", "run.dat"});
-  ASSERT_EQ(p.status, 0) << p.err;
+  ASSERT_EQ(p.status, exitOk) << p.err;
   const ProcessRun t = runProcess(dir, tarno, {"run.ctl"});
-  ASSERT_EQ(t.status, 0) << t.out;
+  ASSERT_EQ(t.status, exitOk) << t.out;
   const std::vector<std::string> report = splitLines(dir.get("run.out"));
   auto has = [&report](const std::string& record) {
     for (const std::string& line : report) {
@@ -173,7 +173,7 @@ TEST(PrepControl, ReadBackByTarno) {
   // The same control file again: the report exists, and tarno leaves it alone.
   const std::string before = dir.get("run.out");
   const ProcessRun again = runProcess(dir, tarno, {"run.ctl"});
-  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.status, exitFileError);
   EXPECT_NE(again.out.find(" File error: result file run.out already exists; it is left untouched"),
             std::string::npos)
       << again.out;

@@ -6,11 +6,11 @@
 
 namespace tarno::prep {
 
-std::string laggedDataText(const std::vector<double>& x, size_t first, int32_t nlag) {
+std::string laggedDataText(const std::vector<double>& x, size_t firstTarget, int32_t nlag, size_t offset) {
   const size_t lags = static_cast<size_t>(nlag);
   std::string text;
-  for (size_t t = first + lags; t < x.size(); ++t) {
-    text += std::to_string(t + 1);
+  for (size_t t = firstTarget; t < x.size(); ++t) {
+    text += std::to_string(t + 1 + offset);
     text += ' ';
     text += shortestText(x[t]);
     for (size_t m = 1; m <= lags; ++m) {

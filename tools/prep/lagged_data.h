@@ -8,11 +8,12 @@
 
 namespace tarno::prep {
 
-// The observations made from values x[first .. x.size()-1] with nlag lags:
-// observation k has the target x[first + nlag + k] and the lags
-// x[first + nlag + k - 1], ..., x[first + k], the first lag first. Its index
-// is the 1-based position of the target in x. Numbers are written in their
-// shortest form that reads back exactly, separated by one blank.
-std::string laggedDataText(const std::vector<double>& x, size_t first, int32_t nlag);
+// The observations of the targets x[firstTarget .. x.size()-1] with nlag
+// lags (firstTarget >= nlag): the observation of target x[t] is the line
+// "index x[t] x[t-1] .. x[t-nlag]", the first lag first, where index is
+// t + 1 + offset, the 1-based position of the target in the series that x
+// was made from when x[0] stood at position offset + 1. Numbers are written in
+// their shortest form that reads back exactly, separated by one blank.
+std::string laggedDataText(const std::vector<double>& x, size_t firstTarget, int32_t nlag, size_t offset);
 
 }  // namespace tarno::prep

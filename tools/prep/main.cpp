@@ -1,5 +1,5 @@
 // tarno-prep: makes a tarno data file with lagged inputs from a plain series
-// and, on request, a complete control file whose counts match it.
+// (transformed on request) and, with --control, a control file to match.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "prep_fail.h"
 #include "prep_options.h"
 #include "series_input.h"
+#include "series_transform.h"
 
 namespace tarno::prep {
 
@@ -62,9 +63,11 @@ int32_t largestHidden(int32_t nlag) { return (maxWeights - 1) / (nlag + 2); }
 ControlValues controlValues(const PrepOptions& o, int32_t ntobs) {
   ControlValues c;
   const std::string base = stem(o.dataPath);
+  const std::string echo = transformEcho(o);
   c.title = o.title.empty() ? "Series " + baseName(o.seriesPath) + ", " + std::to_string(o.nlag) + " lags"
                             : o.title;
-  if (o.title.empty() && c.title.size() > titleShown) c.title.resize(titleShown);
+  if (o.title.empty() && c.title.size() + echo.size() > titleShown) c.title.resize(titleShown - echo.size());
+  c.title += echo;
   c.datafile = o.dataPath;
   c.outfile = o.report.empty() ? base + ".out" : o.report;
   c.parfile = o.parfile.empty() ? base + ".par" : o.parfile;
@@ -91,8 +94,16 @@ ControlValues controlValues(const PrepOptions& o, int32_t ntobs) {
 void checkControl(const PrepOptions& o, const ControlValues& c) {
   if (hasControlCharacter(c.title)) fail(exitRefused, "--title: control characters are not allowed");
   if (c.title.size() > titleShown) {
-    fail(exitRefused, "--title has " + std::to_string(c.title.size()) +
-                          " characters; the report header shows 70 at most");
+    // The title line holds the title and the echo of the transforms after it.
+    const std::string echo = transformEcho(o);
+    std::string why = "--title has " + std::to_string(o.title.size()) + " characters; the report header shows 70";
+    if (!echo.empty()) {
+      why += ", " + std::to_string(echo.size()) + " of them the transforms \"" + echo + "\": use at most " +
+             std::to_string(titleShown - echo.size());
+    } else {
+      why += " at most";
+    }
+    fail(exitRefused, why);
   }
   checkName("control file", o.controlPath);
   checkName("data file", c.datafile);
@@ -143,25 +154,31 @@ void checkControl(const PrepOptions& o, const ControlValues& c) {
 
 int run(int argc, char** argv) {
   const PrepOptions o = parsePrepOptions(argc, argv);
-  const std::vector<double> x = readSeries(o);
+  PreparedSeries series = prepareSeries(o, readSeries(o));
+  const std::vector<double>& x = series.x;
 
-  const size_t first =
-      (o.keepLast > 0 && x.size() > static_cast<size_t>(o.keepLast)) ? x.size() - static_cast<size_t>(o.keepLast) : 0;
-  const int64_t kept = static_cast<int64_t>(x.size() - first);
-  const int64_t ntobs = kept - o.nlag;
+  // The first `lead` values only feed lags: nlag of them, or the --common-sample count.
+  const int32_t lead = o.commonSample > 0 ? o.commonSample : o.nlag;
+  const std::string leadWords =
+      o.commonSample > 0 ? "--common-sample " + std::to_string(lead) : std::to_string(lead) + " lag(s)";
+  const int64_t kept = static_cast<int64_t>(x.size());
+  const int64_t ntobs = kept - lead;
   if (ntobs < 1) {
-    fail(exitRefused, "too few values: " + o.seriesPath + " gives " + std::to_string(kept) +
-                          " value(s); " + std::to_string(o.nlag) + " lag(s) need at least " +
-                          std::to_string(o.nlag + 1) + " (the first " + std::to_string(o.nlag) +
-                          " only feed lags)");
+    fail(exitRefused, "too few values: " + o.seriesPath + " gives " + std::to_string(kept) + " value(s)" +
+                          (o.diff ? " after --diff" : "") + "; with " + leadWords + " the first " +
+                          std::to_string(lead) + " only feed lags, so at least " + std::to_string(lead + 1) +
+                          " are needed");
   }
   if (ntobs > maxObservations) {
-    const std::string keep = std::to_string(maxObservations + o.nlag);
-    fail(exitRefused, o.seriesPath + " gives " + std::to_string(ntobs) + " observations with " +
-                          std::to_string(o.nlag) + " lag(s); tarno takes at most 7000. Keep the last " +
-                          keep + " values with --last " + keep + " (or cut the series first, e.g. tail -n " +
-                          keep + ")");
+    // --last counts values after --diff; a cut of the file itself needs the one value before.
+    const std::string keep = std::to_string(maxObservations + lead);
+    const std::string cut = std::to_string(maxObservations + lead + (o.diff ? 1 : 0));
+    fail(exitRefused, o.seriesPath + " gives " + std::to_string(ntobs) + " observations with " + leadWords +
+                          "; tarno takes at most 7000. Keep the last " + keep + " values with --last " + keep +
+                          " (or cut the series first, e.g. tail -n " + cut + ")");
   }
+
+  standardiseSeries(o, series);
 
   ControlValues c;
   const bool withControl = !o.controlPath.empty();
@@ -174,10 +191,15 @@ int run(int argc, char** argv) {
   }
 
   std::string message;
-  if (!writeNewFile(o.dataPath, laggedDataText(x, first, o.nlag), message)) fail(exitFileError, message);
-  std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s\n",
-              o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, first + o.nlag + 1, x.size(),
-              o.seriesPath.c_str());
+  const size_t firstTarget = static_cast<size_t>(lead);
+  if (!writeNewFile(o.dataPath, laggedDataText(x, firstTarget, o.nlag, series.offset), message)) {
+    fail(exitFileError, message);
+  }
+  const std::string sample =
+      transformEcho(o) + (o.commonSample > 0 ? ", as with " + std::to_string(lead) + " lags" : "");
+  std::printf("tarno-prep: wrote %s: %lld observations with %d lag(s), targets %zu..%zu of %s%s\n",
+              o.dataPath.c_str(), static_cast<long long>(ntobs), o.nlag, firstTarget + 1 + series.offset,
+              x.size() + series.offset, o.seriesPath.c_str(), sample.c_str());
   if (withControl) {
     if (!writeNewFile(o.controlPath, controlText(c), message)) {
       std::remove(o.dataPath.c_str());

@@ -37,11 +37,32 @@ const char* const helpText =
     "                       (blank: any run of blanks and tabs)\n"
     "      --last N         keep only the last N values of the series (tarno\n"
     "                       takes at most 7000 observations: N = 7000 + lags)\n"
+    "      --common-sample L\n"
+    "                       start the data file at the observation where it would\n"
+    "                       start with L lags (L >= --lags, at most 20): runs with\n"
+    "                       1..L lags then share their observations and their\n"
+    "                       SIC values compare; the first L values kept (after\n"
+    "                       --last) only feed lags, so N values give N - L\n"
+    "                       observations whatever --lags is\n"
+    "\n"
+    "Transforms, always applied in this order, whatever the order of the options:\n"
+    "      --log            1. the natural logarithm of every value (all > 0)\n"
+    "      --sqrt           1. or the square root of every value (all >= 0)\n"
+    "      --diff           2. the differences x(t) - x(t-1), one value fewer;\n"
+    "                       with --log these are the log returns\n"
+    "      --standardise    3. (x - mean) / sd, mean and standard deviation\n"
+    "                       (divisor n) of the values kept: targets and lags\n"
+    "                       share one scaling, so the exponents are unchanged\n"
+    "  --last N counts the values after the transforms: with --diff the last N+1\n"
+    "  values read give N differences. An observation's index stays the position\n"
+    "  of its target in SERIES. The control file's title ends with the transforms\n"
+    "  applied, such as \" [log diff std]\".\n"
     "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
     "                       at most, like every file name in it)\n"
-    "      --title TEXT     title of the run, 70 characters at most\n"
+    "      --title TEXT     title of the run, 70 characters at most with the\n"
+    "                       transforms' echo (such as \" [log diff std]\")\n"
     "      --report FILE    report file name (default: DATAFILE with .out)\n"
     "      --parameters[=FILE]   write the parameter file (default name .par)\n"
     "      --fitted[=FILE]       write the fitted-values file (default .fit)\n"
@@ -104,8 +125,9 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optControl, optTitle, optReport, optParameters, optFitted,
-  optDerivatives, optHmin, optHmax, optExponents, optScale, optSeed, optTries, optMaxit, optTol
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optStandardise, optControl,
+  optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
+  optSeed, optTries, optMaxit, optTol
 };
 
 }  // namespace
@@ -117,6 +139,11 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"header", no_argument, nullptr, optHeader},
       {"sep", required_argument, nullptr, optSep},
       {"last", required_argument, nullptr, optLast},
+      {"common-sample", required_argument, nullptr, optCommonSample},
+      {"log", no_argument, nullptr, optLog},
+      {"sqrt", no_argument, nullptr, optSqrt},
+      {"diff", no_argument, nullptr, optDiff},
+      {"standardise", no_argument, nullptr, optStandardise},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -148,6 +175,13 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optHeader: o.header = true; break;
       case optSep: o.sep = separatorOption(optarg); break;
       case optLast: o.keepLast = integerOption("--last", optarg, 1, std::numeric_limits<int64_t>::max()); break;
+      case optCommonSample:
+        o.commonSample = static_cast<int32_t>(integerOption("--common-sample", optarg, 1, 20));
+        break;
+      case optLog: o.log = true; break;
+      case optSqrt: o.sqrt = true; break;
+      case optDiff: o.diff = true; break;
+      case optStandardise: o.standardise = true; break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;
@@ -176,6 +210,12 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
   o.seriesPath = argv[optind];
   o.dataPath = argv[optind + 1];
   if (!lagsGiven) fail(exitRefused, "the number of lags is missing: give --lags N (1..20)");
+  if (o.log && o.sqrt) fail(exitRefused, "--log and --sqrt exclude each other: choose one");
+  if (o.commonSample > 0 && o.commonSample < o.nlag) {
+    fail(exitRefused, "--common-sample " + std::to_string(o.commonSample) + " is below --lags " +
+                          std::to_string(o.nlag) + ": the data file cannot start before its first " +
+                          std::to_string(o.nlag) + " lags exist; give the largest --lags of the runs to compare");
+  }
   if (o.controlValueGiven && o.controlPath.empty()) {
     fail(exitRefused, "control-file options were given without --control FILE");
   }

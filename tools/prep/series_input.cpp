@@ -113,7 +113,7 @@ size_t columnByName(const PrepOptions& o, const std::vector<std::string>& names)
 
 }  // namespace
 
-std::vector<double> readSeries(const PrepOptions& o) {
+SeriesValues readSeries(const PrepOptions& o) {
   std::error_code ec;
   if (std::filesystem::is_directory(o.seriesPath, ec)) {
     fail(exitFileError, "cannot read " + o.seriesPath + ": it is a directory");
@@ -138,7 +138,7 @@ std::vector<double> readSeries(const PrepOptions& o) {
     }
   }
 
-  std::vector<double> values;
+  SeriesValues series;
   std::string raw;
   long line = 0;
   bool firstContentLine = true;
@@ -175,11 +175,12 @@ std::vector<double> readSeries(const PrepOptions& o) {
     double v = 0.0;
     const NumberStatus st = readDecimal(valueText, v);
     if (st != NumberStatus::Ok) badValue(o, line, valueText, st, firstContentLine);
-    values.push_back(v);
+    series.values.push_back(v);
+    series.lines.push_back(line);
     firstContentLine = false;
   }
   if (in.bad()) fail(exitFileError, "cannot read " + o.seriesPath + ": " + std::strerror(errno));
-  return values;
+  return series;
 }
 
 }  // namespace tarno::prep

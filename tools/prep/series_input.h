@@ -9,11 +9,18 @@
 
 namespace tarno::prep {
 
+// The values of a series in file order, each with the 1-based number of the
+// file line it was read from.
+struct SeriesValues {
+  std::vector<double> values;
+  std::vector<long> lines;
+};
+
 // Every value of the series in file order. Empty lines and lines whose first
 // non-blank character is '#' are skipped; a CR before the line end and a UTF-8
 // byte-order mark at the start are dropped. A value that is not a finite
 // decimal number fails naming the file and the line (exitRefused); a file that
 // cannot be read fails with exitFileError.
-std::vector<double> readSeries(const PrepOptions& o);
+SeriesValues readSeries(const PrepOptions& o);
 
 }  // namespace tarno::prep

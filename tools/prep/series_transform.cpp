@@ -1,0 +1,119 @@
+// The transforms of a series before it is lagged, always in this order: the
+// logarithm or the square root, the first differences, the standardisation.
+#include "series_transform.h"
+
+#include <cmath>
+
+#include "number_text.h"
+#include "prep_fail.h"
+
+namespace tarno::prep {
+
+namespace {
+
+// The smallest standard deviation, relative to the largest magnitude of the
+// values, that --standardise divides by.
+constexpr double spreadFloor = 1e-10;
+
+[[noreturn]] void refuseValue(const PrepOptions& o, long line, const std::string& what) {
+  fail(exitRefused, o.seriesPath + ", line " + std::to_string(line) + ": " + what);
+}
+
+}  // namespace
+
+PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read) {
+  const size_t n = read.values.size();
+  if (o.diff && n < 2) {
+    fail(exitRefused, "--diff of " + o.seriesPath + ": differences need at least 2 values, the file gives " +
+                          (n == 0 ? std::string("none") : "1 (line " + std::to_string(read.lines[0]) + ")"));
+  }
+  // The values read that the kept values are made from.
+  const size_t wanted = o.keepLast > 0 ? static_cast<size_t>(o.keepLast) + (o.diff ? 1 : 0) : n;
+  const size_t start = n > wanted ? n - wanted : 0;
+  PreparedSeries p;
+  p.x.assign(read.values.begin() + static_cast<std::ptrdiff_t>(start), read.values.end());
+  p.lines.assign(read.lines.begin() + static_cast<std::ptrdiff_t>(start), read.lines.end());
+  p.offset = start;
+
+  for (size_t k = 0; k < p.x.size(); ++k) {
+    const double v = p.x[k];
+    if (o.log) {
+      if (!(v > 0.0)) {
+        refuseValue(o, p.lines[k], "--log of " + shortestText(v) + ": only a positive value has a logarithm");
+      }
+      p.x[k] = std::log(v);
+    } else if (o.sqrt) {
+      if (v < 0.0) {
+        refuseValue(o, p.lines[k], "--sqrt of " + shortestText(v) + ": a negative value has no square root");
+      }
+      p.x[k] = std::sqrt(v);
+    }
+  }
+  if (o.diff) {
+    for (size_t k = 0; k + 1 < p.x.size(); ++k) {
+      const double d = p.x[k + 1] - p.x[k];
+      if (!std::isfinite(d)) {
+        fail(exitRefused, o.seriesPath + ", lines " + std::to_string(p.lines[k]) + " and " +
+                              std::to_string(p.lines[k + 1]) + ": --diff: the difference " +
+                              shortestText(p.x[k + 1]) + " - (" + shortestText(p.x[k]) + ") is out of range");
+      }
+      p.x[k] = d;
+    }
+    p.x.pop_back();
+    p.lines.erase(p.lines.begin());
+    p.offset += 1;
+  }
+  return p;
+}
+
+void standardiseSeries(const PrepOptions& o, PreparedSeries& p) {
+  if (!o.standardise || p.x.empty()) return;
+  const size_t n = p.x.size();
+  bool allEqual = true;
+  double largest = 0.0;
+  for (double v : p.x) {
+    allEqual = allEqual && v == p.x[0];
+    largest = std::fmax(largest, std::fabs(v));
+  }
+  // The values are first divided by a power of two above their largest
+  // magnitude, so that neither the sum nor the squares can overflow. The
+  // division is exact (only a value some 1e300 times smaller than the largest
+  // could lose digits), so the standardised values are those of the plain
+  // two-pass formulas: the mean, then the mean square of the deviations.
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  double sum = 0.0;
+  for (double& v : p.x) {
+    v = std::ldexp(v, -exponent);
+    sum += v;
+  }
+  const double mean = sum / static_cast<double>(n);
+  double squares = 0.0;
+  for (double v : p.x) squares += (v - mean) * (v - mean);
+  const double sd = std::sqrt(squares / static_cast<double>(n));
+  // A spread this small relative to the values is rounding, not signal (the
+  // log differences of an exactly geometric series, for instance): dividing by
+  // it would blow the rounding up into a series of its own.
+  const double scaledLargest = std::ldexp(largest, -exponent);
+  if (allEqual || !(sd > spreadFloor * scaledLargest)) {
+    const std::string kept = std::to_string(n) + (o.diff ? " differences" : " values") + " kept (lines " +
+                             std::to_string(p.lines.front()) + ".." + std::to_string(p.lines.back()) + ")";
+    fail(exitRefused, "--standardise of " + o.seriesPath + ": the " + kept +
+                          (allEqual ? " are all " + shortestText(std::ldexp(p.x[0], exponent))
+                                    : " differ only by rounding (their standard deviation is below 1e-10 times "
+                                      "their largest magnitude)") +
+                          ": a constant series has no spread to divide by");
+  }
+  for (double& v : p.x) v = (v - mean) / sd;
+}
+
+std::string transformEcho(const PrepOptions& o) {
+  std::string words;
+  if (o.log) words += " log";
+  if (o.sqrt) words += " sqrt";
+  if (o.diff) words += " diff";
+  if (o.standardise) words += " std";
+  return words.empty() ? "" : " [" + words.substr(1) + "]";
+}
+
+}  // namespace tarno::prep
