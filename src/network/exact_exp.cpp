@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "core/isa_level.h"
+
 namespace tarno {
 
 namespace {
@@ -93,10 +95,8 @@ __attribute__((target("arch=x86-64-v4"))) void kernelV4(int32_t n, const double*
 }
 
 Kernel chooseKernel() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("x86-64-v4")) return kernelV4;
-  if (__builtin_cpu_supports("x86-64-v3")) return kernelV3;
-  return kernelBase;
+  const IsaLevel level = isaLevel();
+  return level == IsaLevel::v4 ? kernelV4 : level == IsaLevel::v3 ? kernelV3 : kernelBase;
 }
 
 const Kernel kernel = chooseKernel();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/isa_level.h"
 #include "core/run_stop.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
@@ -31,7 +32,13 @@ void hiddenActivations(int32_t t, const double* w, double* act) {
   }
 }
 
-void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
+namespace {
+
+// hiddenRows's loops, inlined into one kernel per instruction-set level: the
+// same IEEE operations in the same order at every level (no contraction),
+// in lanes of 2, 4 or 8 observations.
+[[gnu::always_inline]] inline void hiddenBody(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w,
+                                             double* act) {
   double negs[actrows];
   double e[actrows];
   for (int32_t j = 1; j <= nq; ++j) {
@@ -47,6 +54,35 @@ void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w,
     // ACTIV with exp(-s) = e[k], the cut-off included.
     for (int32_t k = 0; k < nt; ++k) s[k] = s[k] <= -88.0 ? 0.0 : 1.0 / (1.0 + e[k]);
   }
+}
+
+using HiddenKernel = void (*)(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act);
+
+void hiddenBase(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void hiddenV3(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
+                                                        const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void hiddenV4(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
+                                                        const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+HiddenKernel chooseHidden() {
+  const IsaLevel level = isaLevel();
+  return level == IsaLevel::v4 ? hiddenV4 : level == IsaLevel::v3 ? hiddenV3 : hiddenBase;
+}
+
+const HiddenKernel hiddenKernel = chooseHidden();
+
+}  // namespace
+
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
+  hiddenKernel(nq, nv, t0, nt, w, act);
 }
 
 // The output starts at the bias and adds the hidden units in increasing j.
