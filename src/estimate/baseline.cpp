@@ -14,11 +14,11 @@ namespace tarno {
 // The three baseline records on one destination: an empty line, the
 // hidden-unit count 0, and the mean (shown from its 4-byte copy), MSE and SIC.
 static void writeBaseline(RecordWriter& out, float mean, double mse0, double sic0) {
-  static const Layout count("(A22)");
-  static const Layout values("(A26,1X,3(2X,G14.6))");
+  static const Layout count(baselineCountLayout);
+  static const Layout values(baselineValuesLayout);
   out.writeFree();
-  out.write(count, {" Hidden   0:         "});
-  out.write(values, {"    Y Mean, MSE, and SIC:", double(mean), mse0, sic0});
+  out.write(count, {baselineCountText});
+  out.write(values, {baselineValuesText, double(mean), mse0, sic0});
 }
 
 // Mean by the running update m <- ((j - 1) m + y_j) / j, j = 2..n; then, in

@@ -16,22 +16,17 @@ void both(RecordWriter& file, RecordWriter& screen, const Layout& layout, std::i
 
 void exponentReport(int32_t nlag, const double* lambda, const double* senw, const double* sepz, const double* seqs,
             RecordWriter& file, RecordWriter& screen) {
-  static const Layout header("(5X,\"Lyapunov Exponents:\")");
-  static const Layout exponent("(8X,\"lambda(\",I2,\") = \",12X,F17.7)");
-  static const Layout error("(11X,A29,5X,F17.7)");
-  static const Layout noerror("(11X,A29,13X,A2)");
-  static const char* const labels[3] = {
-      "HAC Std Error (Newey/West)   ",
-      "HAC Std Error (Parzen)       ",
-      "HAC Std Error (Quad. Spect.) ",
-  };
+  static const Layout header(expHeaderLayout);
+  static const Layout exponent(expValueLayout);
+  static const Layout error(expErrorLayout);
+  static const Layout noerror(expNoErrorLayout);
 
   both(file, screen, header, {});
   for (int32_t i = 0; i < nlag; ++i) {
     both(file, screen, exponent, {i + 1, lambda[i]});
     const double se[3] = {senw[i], sepz[i], seqs[i]};
     for (int32_t k = 0; k < 3; ++k) {
-      const Item label(labels[k], 29);
+      const Item label(hacLabels[k], hacLabelLen);
       if (se[k] > 0.0)
         both(file, screen, error, {label, se[k]});
       else

@@ -39,7 +39,7 @@ void netReport() {
   static const Layout derrec("(1X,I6,5(1X,G13.5),300(/,7X,5(1X,G13.5)))");
   static const Layout parlabels("(2X,A15,10A7)");
   static const Layout parcounts("(17X,10(1X,I6))");
-  static const Layout summary("(2X,\"Hiddens\",I3,\": \",6X,\"MSE = \",G14.6,6X,\"SIC = \",G14.6)");
+  static const Layout summary(summaryLayout);
 
   const int32_t ntobs = ser.ntobs;
   const int32_t nv = shape.nv;

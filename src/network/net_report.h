@@ -14,4 +14,9 @@ namespace tarno {
 // the exponent block; the report file is closed again.
 void netReport();
 
+// Layout of the per-network summary line, for its writer and for the
+// companions that read a report back: nq, MSE and SIC.
+inline constexpr char summaryLayout[] =
+    "(2X,\"Hiddens\",I3,\": \",6X,\"MSE = \",G14.6,6X,\"SIC = \",G14.6)";
+
 }  // namespace tarno

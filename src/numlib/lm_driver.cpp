@@ -111,7 +111,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
             const double* fscale, const LmControl& ctl, double* x, double* fvec, double* fjac, int32_t ldfjac,
             LmResult* res) {
   DriverWork& dw = driverWork();
-  LmResult out{LmStop::refused, 0, 0, 0, 0.0};
+  LmResult out{LmStop::refused, 0, 0, 0, 0.0, std::nan("")};
   for (int32_t k = 0; k < n; ++k) x[k] = xguess[k];
   if (m < 1 || n < 1 || m < n || m > maxobs || n > maxw || ldfjac < m) {
     if (res != nullptr) *res = out;
@@ -165,6 +165,7 @@ void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
       delta = std::min(delta, stepmx);
     }
     const double gnorm = gradcos(n, fnorm);
+    out.gnorm = gnorm;
     if (gnorm <= ctl.gradtl) {
       stop = LmStop::gradient;
       break;

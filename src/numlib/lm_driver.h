@@ -46,6 +46,7 @@ struct LmResult {
   int32_t nfev;  // residual evaluations, the start's included
   int32_t njev;  // Jacobian evaluations of the iteration
   double ssq;
+  double gnorm;  // scaled gradient at the last Jacobian evaluation; NaN when there was none
 };
 
 // The settings from the layer's parameter vectors ipar[6], rpar[7] (entries as

@@ -8,6 +8,14 @@
 
 namespace tarno {
 
+namespace {
+
+thread_local LmResult lastres{LmStop::refused, 0, 0, 0, 0.0, 0.0};  // the calling thread's last solve
+
+}  // namespace
+
+const LmResult& lastSolve() { return lastres; }
+
 // The layer never prints and never stops the run whatever the settings, so
 // the error-handling settings are accepted and have nothing to change.
 void ERSET(int32_t, int32_t, int32_t) {}
@@ -65,7 +73,7 @@ void DUNLSJ(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,
   if (ipar[0] == 0) nlsDefaults(ipar, rpar);
   LmControl ctl;
   lmControl(ipar, rpar, &ctl);
-  lmDrive(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, nullptr);
+  lmDrive(fcn, jac, m, n, xguess, xscale, fscale, ctl, x, fvec, fjac, ldfjac, &lastres);
 }
 
 }  // namespace tarno

@@ -19,6 +19,13 @@ void ERSET(int32_t iersvr, int32_t ipact, int32_t isact);
 // Fills ipar[6] and rpar[7] with the defaults when ipar[0] is 0; sets ipar[0] to 1.
 void nlsDefaults(int32_t* ipar, double* rpar);
 
+struct LmResult;
+
+// How the calling thread's last DUNLSJ call ended (its counts, stopping test
+// and final scaled gradient), for the opt-in solver diagnostics; nothing else
+// reads it.
+const LmResult& lastSolve();
+
 // Minimises half the sum of squares of fcn's m residuals over the n unknowns,
 // from xguess; the best point reached goes to x.
 void DUNLSJ(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "estimate/fit_diagnostics.h"
 #include "estimate/fit_network.h"
 #include "estimate/random_start.h"
 #include "network/net_report.h"
@@ -41,8 +42,10 @@ void fitCount(int32_t nv, int32_t h, bool direct) {
   shape.nq = h;
   shape.nw = shape.nq * shape.nv + shape.nq + 1;
   RNDSTA();
+  startFitDiagnostics();
   FITNET();
   if (direct) holdStopSignals();
+  endFitDiagnostics();
   writeStartingWeights();
   netReport();
   if (direct) releaseStopSignals();
@@ -68,12 +71,12 @@ struct RangeJob {
 void fitterLoop(RangeJob* job) {
   blocksInline(true);
   std::fill_n(xscale, maxw, 1.0);
-  RecordWriter* const ws[] = {&report, &parf, &fitf, &derf};
+  RecordWriter* const ws[] = {&report, &parf, &fitf, &derf, &diagnosticsWriter()};
   for (;;) {
     const int32_t k = job->next.fetch_add(1);
     if (k >= job->ncounts) return;
     const int32_t idx = job->ncounts - 1 - k;
-    RecordWriter::capture(job->logs[idx].get(), ws, 4);
+    RecordWriter::capture(job->logs[idx].get(), ws, 5);
     fitCount(job->nv, job->first + idx, false);
     RecordWriter::capture(nullptr, nullptr, 0);
     {
@@ -116,7 +119,7 @@ void fitRange() {
   std::vector<std::thread> fitters;
   for (int32_t k = 0; k < nthreads; ++k) fitters.emplace_back(fitterLoop, &job);
 
-  RecordWriter* const ws[] = {&RecordWriter::console(), &report, &parf, &fitf, &derf};
+  RecordWriter* const ws[] = {&RecordWriter::console(), &report, &parf, &fitf, &derf, &diagnosticsWriter()};
   for (int32_t h = rset.hmin; h <= rset.hmax; ++h) {
     announcePass();
     if (h <= 0) continue;
@@ -126,7 +129,7 @@ void fitRange() {
       job.finished.wait(g, [&] { return job.done[idx] != 0; });
     }
     holdStopSignals();
-    job.logs[idx]->replay(ws, 5);
+    job.logs[idx]->replay(ws, 6);
     releaseStopSignals();
     job.logs[idx].reset();
   }

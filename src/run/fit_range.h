@@ -8,7 +8,7 @@ namespace tarno {
 
 // For h = hmin..hmax: the console's progress lines, then for h != 0 the random
 // search, the fit and everything written about the network (RNDSTA, FITNET,
-// writeStartingWeights, netReport), the stop signals held while a network's
+// the diagnostics line, writeStartingWeights, netReport), the stop signals held while a network's
 // records are written. The records, their order and the stops are those of
 // one network after another. When the networks are many and small (more counts
 // above 0 than row blocks in the largest network's factorisation, none

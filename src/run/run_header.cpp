@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "estimate/fit_diagnostics.h"
 #include "records/file_layer.h"
 #include "records/layout.h"
 #include "records/record_writer.h"
@@ -31,8 +32,8 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   static const Layout name("(A20,10X,A25)");
   static const Layout nameRow("(A20,(10X,A25))");
   static const Layout fitRow("(A21,9X,A25)");
-  static const Layout count("(A25,4X,I9)");
-  static const Layout twoCounts("(A25,2(4X,I9))");
+  static const Layout count(headerCountLayout);
+  static const Layout twoCounts(headerTwoCountsLayout);
   static const Layout solver("(A25,4X,I9,2X,G12.5)");
 
   out.write(name, {" Data File Name:   ", Item(s.datafile, namelen)});
@@ -40,9 +41,9 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
   if (s.parsw == 1) out.write(nameRow, {" Parameter File:   ", Item(s.parfile, namelen)});
   if (s.fitsw == 1) out.write(fitRow, {" Fitted Values File:", Item(s.fitfile, namelen)});
   if (s.dersw == 1) out.write(nameRow, {derivLabel, Item(s.derfile, namelen)});
-  out.write(count, {" Number of Observations:", s.ntobs});
-  out.write(twoCounts, {" Number of Hiddens:     ", s.hmin, s.hmax});
-  out.write(count, {" Number of Inputs:      ", s.nlag});
+  out.write(count, {headerObsLabel, s.ntobs});
+  out.write(twoCounts, {headerHiddensLabel, s.hmin, s.hmax});
+  out.write(count, {headerInputsLabel, s.nlag});
   if (showLesw) out.write(count, {" Calculating the LE:    ", s.lesw});
   out.write(count, {" Method of Scaling:     ", s.iscale});
   out.write(twoCounts, {" Seeds and NTRY         ", s.iseed, s.NTRY});
@@ -50,25 +51,29 @@ static void writeSettings(RecordWriter& out, const RunSettings& s, const char* d
 }
 
 // Stops the run before any result file is created when two of the files
-// switched on have the same name (as the file layer takes it from its field).
+// switched on have the same name (as the file layer takes it from its field),
+// the diagnostics file included when it is asked for.
 static void checkDistinctNames(const RunSettings& s) {
+  const char* diag = diagnosticsName();
   const struct {
     bool on;
     const char* field;
+    int32_t len;
     const char* what;
   } files[] = {
-      {true, s.outfile, "report file"},
-      {s.parsw == 1, s.parfile, "parameter file"},
-      {s.fitsw == 1, s.fitfile, "fitted-values file"},
-      {s.dersw == 1, s.derfile, "derivatives file"},
+      {true, s.outfile, namelen, "report file"},
+      {s.parsw == 1, s.parfile, namelen, "parameter file"},
+      {s.fitsw == 1, s.fitfile, namelen, "fitted-values file"},
+      {s.dersw == 1, s.derfile, namelen, "derivatives file"},
+      {diag != nullptr, diag, diag != nullptr ? static_cast<int32_t>(std::strlen(diag)) : 0, "diagnostics file"},
   };
   FileName first, second;
   for (size_t i = 0; i < std::size(files); ++i) {
     if (!files[i].on) continue;
-    first.set(files[i].field, namelen);
+    first.set(files[i].field, files[i].len);
     for (size_t j = i + 1; j < std::size(files); ++j) {
       if (!files[j].on) continue;
-      second.set(files[j].field, namelen);
+      second.set(files[j].field, files[j].len);
       if (std::strcmp(first.path, second.path) == 0) sameName(files[i].what, files[j].what, first);
     }
   }
@@ -86,6 +91,7 @@ void HEADER(const RunSettings& s) {
   if (s.parsw == 1) parf.create(s.parfile, namelen);
   if (s.fitsw == 1) fitf.create(s.fitfile, namelen);
   if (s.dersw == 1) derf.create(s.derfile, namelen);
+  openDiagnostics();
 
   report.writeFree();
   report.write(version, {"TARNO, Version 4.01 "});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -218,6 +219,40 @@ TEST(LmDriver, ResidualWeightsScaleTheSumOfSquares) {
   EXPECT_NEAR(lmtest::ssq(p, x), 124.362, 1.0e-3);  // fvec holds the unweighted residuals
 }
 
+// The final scaled gradient is the largest cosine between the residuals and a
+// Jacobian column at the last point where the Jacobian was evaluated: at the
+// start, when a loose gradient tolerance ends the solve there.
+TEST(LmDriver, FinalScaledGradientIsTheLastJacobiansLargestCosine) {
+  for (const Problem& p : lmtest::problems()) {
+    SCOPED_TRACE(p.name);
+    std::vector<double> f(p.m), a(static_cast<size_t>(p.m) * p.n);
+    p.fcn(p.m, p.n, p.x0.data(), f.data());
+    p.jac(p.m, p.n, p.x0.data(), a.data(), p.m);
+    double fn = 0.0, want = 0.0;
+    for (double v : f) fn += v * v;
+    for (int32_t j = 0; j < p.n; ++j) {
+      double dot = 0.0, cn = 0.0;
+      for (int32_t i = 0; i < p.m; ++i) {
+        dot += a[j * p.m + i] * f[i];
+        cn += a[j * p.m + i] * a[j * p.m + i];
+      }
+      if (cn > 0.0) want = std::max(want, std::fabs(dot) / std::sqrt(cn * fn));
+    }
+    LmControl ctl = tight();
+    ctl.gradtl = 1.0;
+    const Solved s = solve(p, ctl, p.x0);
+    EXPECT_EQ(s.res.stop, LmStop::gradient);
+    EXPECT_EQ(s.res.iter, 0);
+    EXPECT_NEAR(s.res.gnorm, want, 1.0e-12 + 1.0e-10 * want);
+    // Solved further, it is the value the last Jacobian gave: below the tolerance when that test ended it.
+    const Solved t = solve(p, tight(), p.x0);
+    EXPECT_TRUE(std::isfinite(t.res.gnorm));
+    if (t.res.stop == LmStop::gradient) {
+      EXPECT_LE(t.res.gnorm, tight().gradtl);
+    }
+  }
+}
+
 // Refused problems: no evaluation, x is the start, nothing else written.
 TEST(LmDriver, RefusesProblemsItCannotSolve) {
   struct Case {
@@ -241,6 +276,7 @@ TEST(LmDriver, RefusesProblemsItCannotSolve) {
            a.data(), c.ldfjac, &res);
     EXPECT_EQ(res.stop, LmStop::refused);
     EXPECT_EQ(res.nfev, 0);
+    EXPECT_TRUE(std::isnan(res.gnorm));  // no Jacobian, no gradient
     EXPECT_EQ(lmtest::evals.nfcn, 0);
     EXPECT_EQ(lmtest::evals.njac, 0);
     for (int32_t k = 0; k < c.n; ++k) EXPECT_EQ(x[k], 0.75);

@@ -174,7 +174,9 @@ TEST(Magnitude, SeriesAtTheDataLimitGiveNumbersEverywhere) {
     ASSERT_EQ(run.status, exitOk) << run.out;
     for (const char* f : {"report.out", "param.out", "fitted.out", "deriv.out"}) {
       const std::string text = dir.get(f);
-      if (std::string(f) == "report.out") EXPECT_NE(text.find("\n  Hiddens  2:"), std::string::npos);
+      if (std::string(f) == "report.out") {
+        EXPECT_NE(text.find("\n  Hiddens  2:"), std::string::npos);
+      }
       for (const char* bad : {"NaN", "Inf", "*"}) EXPECT_EQ(text.find(bad), std::string::npos) << f << ": " << bad;
     }
     for (const char* bad : {"NaN", "Inf", "*"}) EXPECT_EQ(run.out.find(bad), std::string::npos) << bad;

@@ -287,7 +287,6 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
     const std::string report = dir.path() + "/report.out";
     test::Started r = start(dir);
     ASSERT_GT(r.pid, 0);
-    const pid_t pid = r.pid;
     bool replaced = false;
     const test::ProcessRun run = test::finish(r, [&](const std::string& line) {
       if (!replaced && line.rfind(summaryHead(2), 0) == 0) replaced = c.replace(report);

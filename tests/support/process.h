@@ -29,6 +29,13 @@ struct Launch {
   std::vector<int> closed;
 };
 
+// A launch that only adds variables to the environment.
+inline Launch withEnv(std::vector<std::pair<std::string, std::string>> env) {
+  Launch launch;
+  launch.env = std::move(env);
+  return launch;
+}
+
 // The end of one run: status is the exit status, or 128 plus the signal
 // number when the process was killed; out and err what it wrote.
 struct ProcessRun {

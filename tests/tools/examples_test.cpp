@@ -47,7 +47,7 @@ TEST(Examples, DataAndControlFilesAreWhatPrepareMakes) {
     ScratchDir dir;
     dir.put("prepare", fileBytes(src + "prepare"));
     dir.put(name + ".series", fileBytes(src + name + ".series"));
-    const ProcessRun r = runProcess(dir, "/bin/sh", {"prepare"}, {{{"TARNO_PREP", TARNO_PREP}}});
+    const ProcessRun r = runProcess(dir, "/bin/sh", {"prepare"}, test::withEnv({{"TARNO_PREP", TARNO_PREP}}));
     ASSERT_EQ(r.status, exitOk) << r.err;
     EXPECT_EQ(dir.get(name + ".dat"), fileBytes(src + name + ".dat"));
     EXPECT_EQ(dir.get(name + ".ctl"), fileBytes(src + name + ".ctl"));

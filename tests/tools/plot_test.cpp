@@ -226,7 +226,7 @@ TEST(Plot, SaysSoWhenGnuplotIsMissing) {
     const std::string target = std::filesystem::exists(where) ? where : "/bin/" + std::string(tool);
     std::filesystem::create_symlink(target, bin + "/" + tool);
   }
-  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--out", "pictures"}, {{{"PATH", bin}}});
+  const ProcessRun r = runProcess(dir, plot, {fixtures + "/fixture.out", "--out", "pictures"}, test::withEnv({{"PATH", bin}}));
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("gnuplot is not installed"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.has("pictures"));

@@ -1,0 +1,34 @@
+// The summary table as one tidy CSV: a header row and one row per model
+// (the baseline as h = 0), that R's read.csv and pandas' read_csv take as it is.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report_table.h"
+
+namespace tarno::summary {
+
+// Column names: h, nw, ntobs, mse, sic, dsic, sic_choice, lambda_max,
+// lambda_max_index, t_nw, t_pz, t_qs, p_neg_nw, p_pos_nw, p_neg_pz, p_pos_pz,
+// p_neg_qs, p_pos_qs, then for i = 1..nexpcols: lambda_i, se_nw_i, se_pz_i, se_qs_i.
+std::vector<std::string> csvHeader(int32_t nexpcols);
+
+// The fields of table.rows[row] under csvHeader(nexpcols); a value that is
+// not a finite number, and every exponent column beyond the row's own, is NA.
+// Numbers are written so that they read back to the value the report shows.
+std::vector<std::string> csvFields(const ReportTable& table, int32_t row, int32_t nexpcols);
+
+// One CSV line of the fields, ended by "\n" (no field needs quoting).
+void writeCsvLine(FILE* out, const std::vector<std::string>& fields);
+
+// Creates path exclusively (an existing file, link or directory is never
+// touched) and writes the header and every row of table, with as many
+// exponent columns as the report has lagged inputs when it holds exponents
+// and none otherwise. Returns false with why naming the file; a file this
+// call created and could not finish is removed.
+bool writeCsv(const std::string& path, const ReportTable& table, std::string& why);
+
+}  // namespace tarno::summary

@@ -1,0 +1,59 @@
+// What a report's table says: the largest exponent of every network with its
+// test statistics, the network of smallest SIC, and the warnings about fits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diagnostics_file.h"
+#include "report_table.h"
+
+namespace tarno::summary {
+
+// The standard normal distribution function, accurate in both tails.
+double normalCdf(double x);
+
+// The test for chaos of one row, from its largest exponent. t[k] = lambda_max
+// / SE_k for kernel k; pNeg[k] = P(Z <= t[k]), the one-sided p-value of
+// H0 lambda_max >= 0 against lambda_max < 0 (small: no chaos); pPos[k] =
+// P(Z >= t[k]), that of H0 lambda_max <= 0 against lambda_max > 0 (small:
+// evidence of chaos). NaN wherever the row has no exponents, the largest is
+// not a number, or its error is NA.
+struct RowTest {
+  int32_t imax = 0;      // 1-based index of the largest exponent in printed order; 0 when none
+  double lmax = 0.0;     // the largest exponent (NaN when none, or when an exponent is not a number)
+  double t[3] = {};
+  double pNeg[3] = {};
+  double pPos[3] = {};
+};
+RowTest testRow(const ModelRow& row);
+
+// Index into table.rows of the row with the smallest SIC (the first of
+// equal ones, the baseline included), or -1 when no SIC is a number.
+int32_t sicChoice(const ReportTable& table);
+
+// dSIC of every row: its SIC minus the smallest (NaN when not a number).
+double sicDistance(const ReportTable& table, int32_t row);
+
+// One warning about a network, with what to try.
+enum class WarningKind {
+  LocalMinimum,  // MSE above that of a smaller network of the run
+  NoBetter,      // MSE at or above the baseline's (within the printed digits)
+  Degenerate,    // an exponent whose errors are all NA, or a largest exponent with a near-zero error
+  NotFitted,     // more weights than observations: the solver refused, the starting weights stand
+  AtLimit,       // the solver stopped at its iteration or evaluation limit (diagnostics file)
+  Mismatch,      // a diagnostics line whose weight count differs from the report's network
+  Cut,           // the report ends inside the network's part
+};
+struct Warning {
+  WarningKind kind;
+  int32_t h;
+  std::string text;  // one sentence naming the network, the fault and what to try
+};
+
+// The warnings of the table, network by network in report order. diag may be
+// empty (no diagnostics file); its lines are matched to rows by h.
+std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<FitDiagnostics>& diag);
+
+}  // namespace tarno::summary
