@@ -19,16 +19,21 @@ namespace tarno {
 
 namespace {
 
-// The diagnostics' storage, about 58 KB.
+// The file's name while diagnostics are on, set once where the result files
+// are created.
+const char* dgname = nullptr;
+int32_t dgnamelen = 0;
+
+// The diagnostics' storage, about 58 KB, one for each thread that fits
+// (networks fitted at once each have their own writer, whose records the
+// main thread writes in order).
 struct DiagnosticsWork {
   RecordWriter file;
-  const char* name = nullptr;  // the file's name while diagnostics are on
-  int32_t namelen = 0;
   std::chrono::steady_clock::time_point fitstart;
   double msestart = 0.0;
   double resid[maxobs];        // residuals of the weights being scored
 };
-DiagnosticsWork dgw;
+thread_local DiagnosticsWork dgw;
 
 // MSE of the weights in wfit as the post-fit pass forms it: each squared
 // residual divided by ntobs, added in observation order.
@@ -57,6 +62,8 @@ char* putReal(char* p, char* end, double x) {
 
 }  // namespace
 
+RecordWriter& diagnosticsWriter() { return dgw.file; }
+
 const char* diagnosticsName() {
   const char* name = std::getenv(diagnosticsVariable);
   return name == nullptr || name[0] == '\0' ? nullptr : name;
@@ -65,15 +72,15 @@ const char* diagnosticsName() {
 void openDiagnostics() {
   const char* name = diagnosticsName();
   if (name == nullptr) return;
-  dgw.name = name;
-  dgw.namelen = static_cast<int32_t>(std::strlen(name));
-  dgw.file.create(dgw.name, dgw.namelen);
+  dgname = name;
+  dgnamelen = static_cast<int32_t>(std::strlen(name));
+  dgw.file.create(dgname, dgnamelen);
   writeLine(diagnosticsHeader, static_cast<int32_t>(std::strlen(diagnosticsHeader)));
   dgw.file.close();
 }
 
 void startFitDiagnostics() {
-  if (dgw.name == nullptr) return;
+  if (dgname == nullptr) return;
   dgw.msestart = wfitMse();
   dgw.fitstart = std::chrono::steady_clock::now();
 }
@@ -81,7 +88,7 @@ void startFitDiagnostics() {
 // h, nw, iterations, residual and Jacobian evaluations, the stop word, the
 // scaled gradient, the two MSEs and the seconds, each closed on disk.
 void endFitDiagnostics() {
-  if (dgw.name == nullptr) return;
+  if (dgname == nullptr) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dgw.fitstart).count();
   const LmResult& r = lastSolve();
   char buf[256];
@@ -94,7 +101,7 @@ void endFitDiagnostics() {
   *p++ = ',';
   p = putReal(p, end, wfitMse());
   p += std::snprintf(p, size_t(end - p), ",%.6f", seconds);
-  dgw.file.append(dgw.name, dgw.namelen);
+  dgw.file.append(dgname, dgnamelen);
   writeLine(buf, static_cast<int32_t>(p - buf));
   dgw.file.close();
 }

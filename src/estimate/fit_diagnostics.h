@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numlib/lm_driver.h"
+#include "records/record_writer.h"
 
 namespace tarno {
 
@@ -31,6 +32,10 @@ const char* diagnosticsName();
 // line. Called where the result files are created. Without the variable (or
 // with it empty) nothing happens, and the two calls below do nothing either.
 void openDiagnostics();
+
+// The calling thread's writer of the diagnostics file (for the capture of a
+// thread that fits networks while others fit theirs).
+RecordWriter& diagnosticsWriter();
 
 // Before the fit of the current network: notes the time and the MSE of the
 // kept starting weights in wfit.

@@ -2,6 +2,8 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
+#include <memory>
+
 #include "network/jacobian.h"
 #include "network/network.h"
 #include "numlib/nls_solver.h"
@@ -17,13 +19,20 @@ struct FitWork {
   double fvec[maxobs];                               // residuals at the solution (not read)
   double fjac[static_cast<int64_t>(maxobs) * maxw];  // the solver's Jacobian storage (not read)
 };
-FitWork fw;
+// One instance for each thread that fits, made at its first use and kept
+// until the thread ends: networks fitted at once each have their own.
+thread_local std::unique_ptr<FitWork> fwHeld;
+FitWork& fitWork() {
+  if (!fwHeld) fwHeld.reset(new FitWork);
+  return *fwHeld;
+}
 
 }  // namespace
 
 // Every iteration limit is maxit and every tolerance is tol (widened from 4
 // bytes); the other settings keep the defaults.
 void FITNET() {
+  FitWork& fw = fitWork();
   const int32_t nw = shape.nw;
   int32_t ipar[6];
   double rpar[7];

@@ -22,7 +22,7 @@ struct SearchWork {
   double resid[maxobs];          // the residuals of one try
   double wstart[maxw];           // the kept try, for the parameter file
 };
-SearchWork rsw;
+thread_local SearchWork rsw;  // one for each thread that fits
 
 }  // namespace
 

@@ -26,7 +26,7 @@ struct EstimateWork {
   double cvec[ldm];
   double dvec[ldm];
 };
-EstimateWork ew;
+thread_local EstimateWork ew;  // one for each thread that fits
 
 // The logarithm of a magnitude, or the floor when it is not above tol.
 double logterm(double m, double tol) { return (m > tol) ? std::log(m) : lyafloor; }

@@ -2,6 +2,8 @@
 // the HAC standard errors and the exponent block, in this order.
 #include "lyapunov/lyapex.h"
 
+#include <memory>
+
 #include "core/capacity.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/exponent_report.h"
@@ -20,7 +22,13 @@ struct ExponentWork {
   double sepz[maxlag];
   double seqs[maxlag];
 };
-ExponentWork xw;
+// One instance for each thread that fits, made at its first use and kept
+// until the thread ends: networks fitted at once each have their own.
+thread_local std::unique_ptr<ExponentWork> xwHeld;
+ExponentWork& exponentWork() {
+  if (!xwHeld) xwHeld.reset(new ExponentWork);
+  return *xwHeld;
+}
 
 }  // namespace
 
@@ -29,6 +37,7 @@ ExponentWork xw;
 // errors and the block on the report file (open for appending) and the console.
 // With no lag there is nothing to estimate and the block is its header alone.
 void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda) {
+  ExponentWork& xw = exponentWork();
   if (nlag > maxlag) {
     RecordWriter::console().writeFree({" Check the parameter of matrix dimension", maxlag, nlag});
     return;

@@ -2,6 +2,8 @@
 // weights, recomputing the activations from the weights it is given.
 #include "network/jacobian.h"
 
+#include <algorithm>
+
 #include "network/network.h"
 #include "pool/parallel_rows.h"
 #include "state/run_state.h"
@@ -10,29 +12,44 @@ namespace tarno {
 
 namespace {
 
+// The weights, the Jacobian storage and the caller's shape values.
 struct JacJob {
   const double* x;
   double* fjac;
   int64_t ld;
+  int32_t nq, nv;
 };
 
-// Rows t0..t1-1 of the Jacobian, with a scratch of the block's own.
+// Rows t0..t1-1 of the Jacobian, with a scratch of the block's own, for
+// actrows observations at a time; each entry as one row's formula gives it.
 void jacrows(int32_t t0, int32_t t1, void* ctx) {
   const JacJob& job = *static_cast<const JacJob*>(ctx);
   const double* x = job.x;
   double* fjac = job.fjac;
   const int64_t ld = job.ld;
-  const int32_t nq = shape.nq;
-  const int32_t nv = shape.nv;
-  double act[maxhid];
-  for (int32_t t = t0; t < t1; ++t) {
-    hiddenActivations(t, x, act);
-    fjac[wbias() * ld + t] = -1.0;
-    for (int32_t j = 1; j <= nq; ++j) fjac[wout(j) * ld + t] = -act[apos(j)];
+  const int32_t nq = job.nq;
+  const int32_t nv = job.nv;
+  double act[maxhid * actrows];
+  double slope[actrows];
+  for (int32_t b = t0; b < t1; b += actrows) {
+    const int32_t nt = std::min(actrows, t1 - b);
+    hiddenRows(nq, nv, b, nt, x, act);
+    double* col = fjac + wbias() * ld + b;
+    for (int32_t k = 0; k < nt; ++k) col[k] = -1.0;
     for (int32_t j = 1; j <= nq; ++j) {
-      const double a = act[apos(j)];
-      const double slope = (x[wout(j)] * a) * (1.0 - a);
-      for (int32_t i = 1; i <= nv; ++i) fjac[win(nq, nv, j, i) * ld + t] = -(slope * ser.z[zpos(t, i)]);
+      const double* a = act + apos(j) * actrows;
+      col = fjac + wout(j) * ld + b;
+      for (int32_t k = 0; k < nt; ++k) col[k] = -a[k];
+    }
+    for (int32_t j = 1; j <= nq; ++j) {
+      const double* a = act + apos(j) * actrows;
+      const double beta = x[wout(j)];
+      for (int32_t k = 0; k < nt; ++k) slope[k] = (beta * a[k]) * (1.0 - a[k]);
+      for (int32_t i = 1; i <= nv; ++i) {
+        const double* z = ser.z + zpos(b, i);
+        col = fjac + win(nq, nv, j, i) * ld + b;
+        for (int32_t k = 0; k < nt; ++k) col[k] = -(slope[k] * z[k]);
+      }
     }
   }
 }
@@ -44,7 +61,7 @@ void jacrows(int32_t t0, int32_t t1, void* ctx) {
 // The rows are shared out in blocks over the threads; each row is computed alone.
 void NLSJAC(int32_t m, int32_t n, const double* x, double* fjac, int32_t ldfjac) {
   checkWeightCount(" Check NW in NLSJAC.FOR!", n);
-  JacJob job{x, fjac, ldfjac};
+  JacJob job{x, fjac, ldfjac, shape.nq, shape.nv};
   parallelRows(m, n, jacrows, &job);
 }
 

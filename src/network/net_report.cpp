@@ -19,7 +19,7 @@ struct ReportWork {
   double lambda[maxlag];      // the exponents (filled by LYAPEX, not read here)
   Item deritems[1 + maxlag];  // the items of one derivatives record
 };
-ReportWork nrw;
+thread_local ReportWork nrw;  // one for each thread that fits
 
 // One derivatives record: the observation number and the nlag derivatives of row t.
 void derRecord(const Layout& layout, int32_t t, int32_t nlag) {

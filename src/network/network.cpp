@@ -2,8 +2,10 @@
 // residual routine and the weight-count guard shared with the Jacobian.
 #include "network/network.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/isa_level.h"
 #include "core/run_stop.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
@@ -30,6 +32,59 @@ void hiddenActivations(int32_t t, const double* w, double* act) {
   }
 }
 
+namespace {
+
+// hiddenRows's loops, inlined into one kernel per instruction-set level: the
+// same IEEE operations in the same order at every level (no contraction),
+// in lanes of 2, 4 or 8 observations.
+[[gnu::always_inline]] inline void hiddenBody(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w,
+                                             double* act) {
+  double negs[actrows];
+  double e[actrows];
+  for (int32_t j = 1; j <= nq; ++j) {
+    double* s = act + apos(j) * actrows;
+    for (int32_t k = 0; k < nt; ++k) s[k] = 0.0;
+    for (int32_t i = 1; i <= nv; ++i) {
+      const double wi = w[win(nq, nv, j, i)];
+      const double* z = ser.z + zpos(t0, i);
+      for (int32_t k = 0; k < nt; ++k) s[k] = s[k] + z[k] * wi;
+    }
+    for (int32_t k = 0; k < nt; ++k) negs[k] = -s[k];
+    exactExp(nt, negs, e);
+    // ACTIV with exp(-s) = e[k], the cut-off included.
+    for (int32_t k = 0; k < nt; ++k) s[k] = s[k] <= -88.0 ? 0.0 : 1.0 / (1.0 + e[k]);
+  }
+}
+
+using HiddenKernel = void (*)(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act);
+
+void hiddenBase(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void hiddenV3(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
+                                                        const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void hiddenV4(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
+                                                        const double* w, double* act) {
+  hiddenBody(nq, nv, t0, nt, w, act);
+}
+
+HiddenKernel chooseHidden() {
+  const IsaLevel level = isaLevel();
+  return level == IsaLevel::v4 ? hiddenV4 : level == IsaLevel::v3 ? hiddenV3 : hiddenBase;
+}
+
+const HiddenKernel hiddenKernel = chooseHidden();
+
+}  // namespace
+
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
+  hiddenKernel(nq, nv, t0, nt, w, act);
+}
+
 // The output starts at the bias and adds the hidden units in increasing j.
 double NETOUT(int32_t t, const double* w, double* act) {
   hiddenActivations(t, w, act);
@@ -50,16 +105,31 @@ void checkWeightCount(const char* text, int32_t n) {
 
 namespace {
 
+// The weights, the residuals and the caller's shape values.
 struct FcnJob {
   const double* x;
   double* f;
+  int32_t nq, nv;
 };
 
-// Residuals of observations t0..t1-1, with a scratch of the block's own.
+// Residuals of observations t0..t1-1, with a scratch of the block's own:
+// NETOUT's sums, in its order, for actrows observations at a time.
 void fcnrows(int32_t t0, int32_t t1, void* ctx) {
   const FcnJob& job = *static_cast<const FcnJob*>(ctx);
-  double act[maxhid];
-  for (int32_t t = t0; t < t1; ++t) job.f[t] = ser.y[t] - NETOUT(t, job.x, act);
+  const double* x = job.x;
+  const int32_t nq = job.nq;
+  double act[maxhid * actrows];
+  double yhat[actrows];
+  for (int32_t b = t0; b < t1; b += actrows) {
+    const int32_t nt = std::min(actrows, t1 - b);
+    hiddenRows(nq, job.nv, b, nt, x, act);
+    for (int32_t k = 0; k < nt; ++k) yhat[k] = x[wbias()];
+    for (int32_t j = 1; j <= nq; ++j) {
+      const double* a = act + apos(j) * actrows;
+      for (int32_t k = 0; k < nt; ++k) yhat[k] = yhat[k] + x[wout(j)] * a[k];
+    }
+    for (int32_t k = 0; k < nt; ++k) job.f[b + k] = ser.y[b + k] - yhat[k];
+  }
 }
 
 }  // namespace
@@ -69,7 +139,7 @@ void fcnrows(int32_t t0, int32_t t1, void* ctx) {
 // the threads; each residual is computed alone, so f never depends on them.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
   checkWeightCount(" Check NW in NLSFCN.FOR!", n);
-  FcnJob job{x, f};
+  FcnJob job{x, f, shape.nq, shape.nv};
   parallelRows(m, n, fcnrows, &job);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/capacity.h"
+#include "network/exact_exp.h"
 
 namespace tarno {
 
@@ -26,6 +27,18 @@ double ACTIV(double s);
 // Activations of the nq hidden units at observation t (0-based) for the
 // weights w: act[apos(j)] for unit j.
 void hiddenActivations(int32_t t, const double* w, double* act);
+
+// Observations of one block of activations.
+constexpr int32_t actrows = expchunk;
+
+// Activations of the nq hidden units (nv inputs; the shape values, passed
+// because the pool's threads run this for a caller's network) at the nt
+// observations t0..t0+nt-1 (1 <= nt <= actrows) for the weights w:
+// act[apos(j) * actrows + k] for unit
+// j at observation t0 + k, bit for bit what hiddenActivations gives at each of
+// them. The observations run in vector lanes, each with the operations of
+// hiddenActivations in its order; the exponentials come from exactExp.
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act);
 
 // Output of the network with weights w at observation t (0-based); fills
 // act[0..nq-1] with the activations of the hidden units.

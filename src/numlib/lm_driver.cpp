@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <memory>
 
 #include "core/capacity.h"
 #include "numlib/lm_qr.h"
@@ -31,10 +32,17 @@ struct DriverWork {
   double acnorm[maxw];
   int32_t ipvt[maxw];
 };
-DriverWork dw;
+// One instance for each thread that fits, made at its first use and kept
+// until the thread ends: networks fitted at once each have their own.
+thread_local std::unique_ptr<DriverWork> dwHeld;
+DriverWork& driverWork() {
+  if (!dwHeld) dwHeld.reset(new DriverWork);
+  return *dwHeld;
+}
 
 // Largest cosine between the weighted residuals and a Jacobian column.
 double gradcos(int32_t n, double fnorm) {
+  DriverWork& dw = driverWork();
   if (fnorm == 0.0) return 0.0;
   double gnorm = 0.0;
   for (int32_t j = 0; j < n; ++j) {
@@ -51,6 +59,7 @@ double gradcos(int32_t n, double fnorm) {
 // Scaled length |g_s|^3 / |J D^-2 g|^2 of the Cauchy step, g_s = D^-1 J^T f_s;
 // 0 when it is not defined.
 double cauchylen(int32_t n) {
+  DriverWork& dw = driverWork();
   for (int32_t j = 0; j < n; ++j) {
     const double* rj = dw.r + static_cast<int64_t>(j) * n;
     double sum = 0.0;
@@ -76,6 +85,7 @@ double weigh(int32_t m, const double* fscale, const double* f, double* s) {
 }
 
 double scalednorm(int32_t n, const double* d, const double* v) {
+  DriverWork& dw = driverWork();
   for (int32_t j = 0; j < n; ++j) dw.wa[j] = d[j] * v[j];
   return lmNorm(n, dw.wa);
 }
@@ -100,6 +110,7 @@ void lmControl(const int32_t* ipar, const double* rpar, LmControl* ctl) {
 void lmDrive(NlsFcn fcn, NlsJac jac, int32_t m, int32_t n, const double* xguess, double* xscale,
             const double* fscale, const LmControl& ctl, double* x, double* fvec, double* fjac, int32_t ldfjac,
             LmResult* res) {
+  DriverWork& dw = driverWork();
   LmResult out{LmStop::refused, 0, 0, 0, 0.0, std::nan("")};
   for (int32_t k = 0; k < n; ++k) x[k] = xguess[k];
   if (m < 1 || n < 1 || m < n || m > maxobs || n > maxw || ldfjac < m) {

@@ -7,30 +7,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "core/capacity.h"
+#include "numlib/lapack_calls.h"
 #include "pool/parallel_rows.h"
 
-extern "C" {
-// LAPACK (Fortran calling convention, hidden lengths of character arguments last).
-void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,
-             const int32_t* lwork, int32_t* info);
-void dtpqrt2_(const int32_t* m, const int32_t* n, const int32_t* l, double* a, const int32_t* lda, double* b,
-              const int32_t* ldb, double* t, const int32_t* ldt, int32_t* info);
-void dtprfb_(const char* side, const char* trans, const char* direct, const char* storev, const int32_t* m,
-             const int32_t* n, const int32_t* k, const int32_t* l, const double* v, const int32_t* ldv,
-             const double* t, const int32_t* ldt, double* a, const int32_t* lda, double* b, const int32_t* ldb,
-             double* work, const int32_t* ldwork, size_t sidelen, size_t translen, size_t directlen,
-             size_t storevlen);
-void dgeqp3_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, int32_t* jpvt, double* tau,
-             double* work, const int32_t* lwork, int32_t* info);
-void dormqr_(const char* side, const char* trans, const int32_t* m, const int32_t* n, const int32_t* k,
-             const double* a, const int32_t* lda, const double* tau, double* c, const int32_t* ldc, double* work,
-             const int32_t* lwork, int32_t* info, size_t sidelen, size_t translen);
-// OpenBLAS: threads of its own for the calls that follow.
-void openblas_set_num_threads(int num_threads);
-int openblas_get_num_threads();
-}
 
 namespace tarno {
 
@@ -58,7 +40,16 @@ struct QrWork {
   double tsol[nbmax * nbmax];
   double c1[maxw];
 };
-QrWork qw;
+
+// One instance for each thread that factors, made at its first factorisation
+// and kept until the thread ends: networks fitted at once on several threads
+// each have their own. The pool's threads work in the caller's instance,
+// which the job hands them.
+thread_local std::unique_ptr<QrWork> qwHeld;
+QrWork& qrWork() {
+  if (!qwHeld) qwHeld.reset(new QrWork);
+  return *qwHeld;
+}
 
 // A LAPACK routine that reports a bad argument (info < 0) or a failure was
 // called wrongly: a programming fault, which aborts with the routine's name.
@@ -68,10 +59,15 @@ void checkInfo(const char* routine, int32_t info) {
   std::abort();
 }
 
-// OpenBLAS keeps to one thread inside each call: the parallelism is ours,
-// over the fixed blocks, so that no sum depends on the thread count.
-void onethread() {
-  if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
+// Runs task for blocks 0..nblk-1: on the pool when the library's calls may
+// run concurrently, else one after another on the calling thread. The blocks
+// are the same either way, and so are the results.
+void runTasks(const LapackCalls& la, int32_t nblk, BlockTask task, void* ctx) {
+  if (la.concurrent) {
+    parallelBlocks(nblk, task, ctx);
+  } else {
+    for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
+  }
 }
 
 // QR of the stacked [A; B] of n factored columns and nc >= n columns in all:
@@ -82,8 +78,8 @@ void onethread() {
 // B holds the reflectors. LAPACK's dtpqrt with the trailing update of each
 // panel carried over the extra columns as well.
 // t: scratch of nbmax x nbmax; wk: workspace of nbmax * nc.
-void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b, int32_t ldb, double* t,
-           double* wk) {
+void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b,
+           int32_t ldb, double* t, double* wk) {
   const int32_t ldt = nbmax;
   for (int32_t i0 = 0; i0 < n; i0 += nbmax) {
     const int32_t ib = std::min(n - i0, nbmax);
@@ -92,17 +88,19 @@ void TPQRT(int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, 
     double* ap = a + i0 + static_cast<int64_t>(i0) * lda;
     double* bp = b + static_cast<int64_t>(i0) * ldb;
     int32_t info = 0;
-    dtpqrt2_(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
+    la.dtpqrt2(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
     checkInfo("dtpqrt2", info);
     const int32_t c0 = i0 + ib;
     if (c0 >= nc) continue;
     const int32_t ncols = nc - c0;
-    dtprfb_("L", "T", "F", "C", &mb, &ncols, &ib, &lb, bp, &ldb, t, &ldt, a + i0 + static_cast<int64_t>(c0) * lda,
+    la.dtprfb("L", "T", "F", "C", &mb, &ncols, &ib, &lb, bp, &ldb, t, &ldt, a + i0 + static_cast<int64_t>(c0) * lda,
             &lda, b + static_cast<int64_t>(c0) * ldb, &ldb, wk, &ib, 1, 1, 1, 1);
   }
 }
 
 struct Job {
+  const LapackCalls* la;
+  QrWork* w;
   int32_t m, n, ldfjac;
   const double* fjac;
   const double* fscale;
@@ -112,7 +110,7 @@ struct Job {
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
-double* blockpanel(const Job& job, int32_t b) { return qw.panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
+double* blockpanel(const Job& job, int32_t b) { return job.w->panel + static_cast<int64_t>(job.rb.first[b]) * (job.n + 1); }
 
 // Copies block b of [J_s f] into its panel and reduces it to a triangle (or
 // trapezoid when the block has fewer rows than columns); the Householder
@@ -132,7 +130,7 @@ void leaf(int32_t b, void* ctx) {
   double* dst = p + static_cast<int64_t>(n) * mb;
   for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
   int32_t info = 0;
-  dgeqrf_(&mb, &nc, p, &mb, qw.tau[b], qw.work[b], &lwork, &info);
+  job.la->dgeqrf(&mb, &nc, p, &mb, job.w->tau[b], job.w->work[b], &lwork, &info);
   checkInfo("dgeqrf", info);
   for (int32_t k = 0; k < nc; ++k) {
     for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
@@ -146,28 +144,38 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  TPQRT(nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), qw.tfac[b], qw.work[b]);
+  TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
+        job.w->work[b]);
 }
+
+// Fewest rows of a block: at least 2 (n + 1), and enough (about 64k entries
+// of J) that a block is worth a thread of its own. A pairwise combination
+// runs mostly in unblocked code, at about half the cost of reducing a block
+// of n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than
+// 15 blocks and 14 combinations on one, two and fifteen threads.
+int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
 
 }  // namespace
 
+int32_t lmQrBlocks(int32_t m, int32_t n) {
+  RowBlocks rb;
+  rowBlocks(m, blockRows(std::max(n, int32_t{1})), &rb);
+  return rb.nblk;
+}
+
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
-  onethread();
-  Job job{m, n, ldfjac, fjac, fscale, f, {}, 0};
-  // Blocks of at least 2 (n + 1) rows, and large enough (about 64k entries of
-  // J) that a block is worth a thread of its own. A pairwise combination runs
-  // mostly in unblocked code, at about half the cost of reducing a block of
-  // n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than 15
-  // blocks and 14 combinations on one, two and fifteen threads.
-  rowBlocks(m, std::max({2 * (n + 1), int32_t{128}, 65536 / n}), &job.rb);
+  const LapackCalls& la = lapackCalls();
+  QrWork& qw = qrWork();
+  Job job{&la, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  parallelBlocks(job.rb.nblk, leaf, &job);
+  runTasks(la, job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    parallelBlocks(npairs, combine, &job);
+    runTasks(la, npairs, combine, &job);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is
@@ -190,10 +198,10 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
   for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
   int32_t info = 0;
-  dgeqp3_(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
+  la.dgeqp3(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
   checkInfo("dgeqp3", info);
   const int32_t one = 1;
-  dormqr_("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
+  la.dormqr("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
   checkInfo("dormqr", info);
   for (int32_t k = 0; k < n; ++k) {
     ipvt[k] = qw.jpvt[k] - 1;  // LAPACK numbers columns from 1
@@ -204,7 +212,8 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds) {
-  onethread();
+  const LapackCalls& la = lapackCalls();
+  QrWork& qw = qrWork();
   const double root = std::sqrt(par);
   for (int32_t k = 0; k <= n; ++k) {
     double* sk = s + static_cast<int64_t>(k) * lds;
@@ -218,7 +227,7 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  TPQRT(n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
+  TPQRT(la, n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
   triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, qw.c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = qw.c1[k];
 }

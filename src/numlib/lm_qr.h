@@ -20,11 +20,16 @@ namespace tarno {
 // least 2 (n + 1) rows a block when there are several, fixed by m and n), the
 // block triangles are combined pairwise in a fixed tree, and the last column
 // of the combined triangle carries Q^T f. The blocks run on the thread pool
-// with the linear algebra library on one thread each, so the result is the
-// same bit for bit whatever the number of threads.
+// (one after another when the loaded library's calls may not run
+// concurrently), each LAPACK call on one thread, so the result is the same
+// bit for bit whatever the number of threads.
 // fjac is only read.
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);
+
+// Row blocks of lmQrFactor's partition for an m x n Jacobian: the most
+// threads its factorisation can keep busy.
+int32_t lmQrBlocks(int32_t m, int32_t n);
 
 // Solves, for par > 0, the damped system of one trial of the LM parameter:
 // z minimises || [R; sqrt(par) D_P] z - [qtf; 0] || with D_P(j, j) = diag[ipvt[j]],

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 #include "core/capacity.h"
 #include "numlib/lm_qr.h"
@@ -19,7 +20,13 @@ struct StepWork {
   double wa2[maxw];
   double strial[static_cast<int64_t>(maxw) * (maxw + 1)];  // triangle of the last trial, leading dimension n
 };
-StepWork sw;
+// One instance for each thread that fits, made at its first use and kept
+// until the thread ends: networks fitted at once each have their own.
+thread_local std::unique_ptr<StepWork> swHeld;
+StepWork& stepWork() {
+  if (!swHeld) swHeld.reset(new StepWork);
+  return *swHeld;
+}
 
 }  // namespace
 
@@ -41,6 +48,7 @@ double lmNorm(int32_t n, const double* x) {
 
 int32_t lmPar(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
               const double* qtf, double delta, double* par, double* x) {
+  StepWork& sw = stepWork();
   const double dwarf = DBL_MIN;
   auto rr = [&](int32_t i, int32_t j) { return r[static_cast<int64_t>(j) * ldr + i]; };
 

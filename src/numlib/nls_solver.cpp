@@ -10,7 +10,7 @@ namespace tarno {
 
 namespace {
 
-LmResult lastres{LmStop::refused, 0, 0, 0, 0.0, 0.0};
+thread_local LmResult lastres{LmStop::refused, 0, 0, 0, 0.0, 0.0};  // the calling thread's last solve
 
 }  // namespace
 

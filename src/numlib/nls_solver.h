@@ -21,8 +21,9 @@ void nlsDefaults(int32_t* ipar, double* rpar);
 
 struct LmResult;
 
-// How the last DUNLSJ call ended (its counts, stopping test and final scaled
-// gradient), for the opt-in solver diagnostics; nothing else reads it.
+// How the calling thread's last DUNLSJ call ended (its counts, stopping test
+// and final scaled gradient), for the opt-in solver diagnostics; nothing else
+// reads it.
 const LmResult& lastSolve();
 
 // Minimises half the sum of squares of fcn's m residuals over the n unknowns,

@@ -15,7 +15,7 @@ constexpr int32_t rnq = 127773;        // rnmod / rnmul
 constexpr int32_t rnr = 2836;          // rnmod % rnmul
 constexpr double rnscale = 4.656612875245797e-10;  // the double nearest to 1 / (2^31 - 1)
 
-int32_t rnstate = 0;  // 0: never seeded
+thread_local int32_t rnstate = 0;  // 0: never seeded; one generator for each thread that fits
 
 // A state in 1..2^31 - 2 from the system clock's nanoseconds.
 int32_t clockState() {

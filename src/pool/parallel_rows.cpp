@@ -46,6 +46,9 @@ struct Pool {
 
 Pool pool;
 
+// The calling thread runs its blocks itself (blocksInline).
+thread_local bool inlineblocks = false;
+
 // Processors this process may run on, at least 1.
 int32_t usablecpus() {
   cpu_set_t set;
@@ -145,8 +148,10 @@ void setThreads(int32_t k) {
   pool.nthr = k <= 0 ? 0 : std::min(k, maxthr);
 }
 
+void blocksInline(bool on) { inlineblocks = on; }
+
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
-  if (threadCount() == 1 || nblk == 1) {
+  if (inlineblocks || threadCount() == 1 || nblk == 1) {
     for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
     return;
   }

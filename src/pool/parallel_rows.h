@@ -28,6 +28,12 @@ using BlockTask = void (*)(int32_t blk, void* ctx);
 // The calling thread takes part. Not to be entered from inside a task.
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
 
+// With on, every parallelBlocks and parallelRows of the calling thread runs
+// its blocks itself, in order, without the pool (a thread that fits one
+// network while others fit theirs); off again with false. The blocks, and so
+// the results, are the same either way.
+void blocksInline(bool on);
+
 // One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
 using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
 

@@ -36,14 +36,55 @@ RecordWriter::~RecordWriter() {
 
 // Standard output is made line-buffered before the first console record, so
 // that the console's progress lines appear as they are written.
+namespace {
+
+// The calling thread's capture: its log, the writers of its channels and the
+// console of its own.
+struct Capture {
+  RecordLog* log = nullptr;
+  RecordWriter* const* ws = nullptr;
+  int32_t nws = 0;
+};
+thread_local Capture capt;
+
+}  // namespace
+
 RecordWriter& RecordWriter::console() {
+  if (capt.log) {
+    thread_local RecordWriter own;
+    return own;
+  }
   static RecordWriter w((std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ), stdout));
   return w;
+}
+
+void RecordWriter::capture(RecordLog* log, RecordWriter* const* ws, int32_t nws) {
+  capt.log = log;
+  capt.ws = ws;
+  capt.nws = nws;
+}
+
+int32_t RecordWriter::channel() const {
+  if (this == &console()) return 0;
+  for (int32_t k = 0; k < capt.nws; ++k) {
+    if (capt.ws[k] == this) return k + 1;
+  }
+  writerFault("a writer outside the capture", nullptr);
+}
+
+void RecordWriter::writeRecord(const char* bytes, int32_t n) {
+  if (n < 1 || n > reccap + 1) writerFault("record longer than its buffer", nullptr);
+  requireOpen();
+  std::memcpy(rec_, bytes, size_t(n - 1));
+  col_ = n - 1;
+  len_ = n - 1;
+  endRecord();
 }
 
 bool RecordWriter::isOpen() const { return f_ != nullptr; }
 
 void RecordWriter::requireOpen() const {
+  if (capt.log) return;
   if (!f_) writerFault("output to a writer that is not open", nullptr);
 }
 
@@ -67,6 +108,12 @@ void RecordWriter::put(const char* s, int n) { std::memcpy(field(n), s, size_t(n
 void RecordWriter::endRecord() {
   rec_[len_] = '\n';
   size_t n = size_t(len_) + 1;
+  if (capt.log) {
+    capt.log->add(RecordLog::Kind::record, channel(), rec_, static_cast<int32_t>(n));
+    col_ = 0;
+    len_ = 0;
+    return;
+  }
   errno = 0;
   if (std::fwrite(rec_, 1, n, f_) != n && owned_)
     fileError("cannot write result file", name_, std::strerror(errno ? errno : EIO));
@@ -261,6 +308,10 @@ void RecordWriter::create(const char* name, int32_t len) {
 
 void RecordWriter::append(const char* name, int32_t len) {
   static const char* what = "cannot reopen result file";
+  if (capt.log) {
+    capt.log->add(RecordLog::Kind::append, channel(), name, len);
+    return;
+  }
   if (f_) writerFault("append on a writer that is open", nullptr);
   name_.set(name, len);
   if (name_.error) fileError(what, name_, std::strerror(name_.error));
@@ -285,12 +336,20 @@ void RecordWriter::append(const char* name, int32_t len) {
 }
 
 void RecordWriter::flush() {
+  if (capt.log) {
+    capt.log->add(RecordLog::Kind::flush, channel(), nullptr, 0);
+    return;
+  }
   if (!f_) return;
   errno = 0;
   if (std::fflush(f_) != 0 && owned_) fileError("cannot write result file", name_, std::strerror(errno ? errno : EIO));
 }
 
 void RecordWriter::close() {
+  if (capt.log) {
+    capt.log->add(RecordLog::Kind::close, channel(), nullptr, 0);
+    return;
+  }
   if (!f_) return;
   if (!owned_) {
     std::fflush(f_);

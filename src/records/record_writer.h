@@ -8,6 +8,7 @@
 
 #include "records/file_layer.h"
 #include "records/layout.h"
+#include "records/record_log.h"
 
 namespace tarno {
 
@@ -19,7 +20,7 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  static RecordWriter& console();     // standard output, line-buffered
+  static RecordWriter& console();     // standard output, line-buffered (see capture)
 
   // File layer. The name is a blank-padded field of len characters; trailing
   // blanks are not part of the name. Each failure writes a message naming the
@@ -50,6 +51,17 @@ class RecordWriter {
   // One free-layout output statement of n 8-byte reals (a weight vector).
   void writeFree(const double* values, int32_t n);
 
+  // One record of n bytes, its line end included (as a RecordLog keeps it),
+  // written as a finished record.
+  void writeRecord(const char* bytes, int32_t n);
+
+  // From now on, on the calling thread, the records, flushes, appends and
+  // closes of the console and of ws[0..nws-1] go to log, channel 0 the
+  // console and channel k + 1 the writer ws[k]; nothing is written to a file or stream
+  // and the writers need not be open. console() on this thread is then a
+  // writer of the thread's own. With log null the thread writes again.
+  static void capture(RecordLog* log, RecordWriter* const* ws, int32_t nws);
+
   // Characters of one record; a layout that writes beyond them is a programming fault.
   static constexpr int reccap = 1024;
   // Columns of a free-layout line.
@@ -62,6 +74,7 @@ class RecordWriter {
   void edit(const Layout& layout, const Layout::Desc& d, const Item& item);
   void endRecord();
   void requireOpen() const;
+  int32_t channel() const;  // this writer's channel in the calling thread's capture
   void startFile(int fd, const char* what);
   // Free layout: a number field of w columns, a text item.
   char* freeField(int w);

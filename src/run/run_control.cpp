@@ -7,16 +7,13 @@
 
 #include "core/run_stop.h"
 #include "estimate/baseline.h"
-#include "estimate/fit_diagnostics.h"
-#include "estimate/fit_network.h"
-#include "estimate/random_start.h"
 #include "estimate/scaling.h"
-#include "network/net_report.h"
 #include "numlib/nls_solver.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "run/capacity_check.h"
 #include "run/control_file.h"
+#include "run/fit_range.h"
 #include "run/run_header.h"
 #include "run/series_input.h"
 #include "run/standard_streams.h"
@@ -72,14 +69,6 @@ static void closeResults() {
   derf.close();
 }
 
-// Console progress lines at the start of one pass of the estimation loop.
-static void announcePass() {
-  RecordWriter& con = RecordWriter::console();
-  con.writeFree();
-  con.writeFree({" Working ..."});
-  con.writeFree();
-}
-
 void RUNCTL(int argc, char** argv) {
   char ctlname[namelen];
 
@@ -103,20 +92,7 @@ void RUNCTL(int argc, char** argv) {
   closeReport();
   releaseStopSignals();
 
-  for (int32_t h = rset.hmin; h <= rset.hmax; ++h) {
-    announcePass();
-    if (h == 0) continue;
-    shape.nq = h;
-    shape.nw = shape.nq * shape.nv + shape.nq + 1;
-    RNDSTA();
-    startFitDiagnostics();
-    FITNET();
-    holdStopSignals();
-    endFitDiagnostics();
-    writeStartingWeights();
-    netReport();
-    releaseStopSignals();
-  }
+  fitRange();
   closeResults();
 }
 

@@ -6,15 +6,17 @@ namespace tarno {
 
 RunSettings rset;
 SeriesData ser;
-NetShape shape;
-double wfit[maxw];
-double xscale[maxw];
 double fscale[maxobs];
-double deriv[maxlag * maxobs];
 
-RecordWriter report;
-RecordWriter parf;
-RecordWriter fitf;
-RecordWriter derf;
+// One instance of each for every thread that fits a network: several networks
+// of the range may be fitted at once, each on a thread of its own.
+thread_local NetShape shape;
+thread_local double wfit[maxw];
+thread_local double xscale[maxw];
+thread_local double deriv[maxlag * maxobs];
+thread_local RecordWriter report;
+thread_local RecordWriter parf;
+thread_local RecordWriter fitf;
+thread_local RecordWriter derf;
 
 }  // namespace tarno

@@ -1,5 +1,5 @@
 // The run's shared records: the control-file settings, the series, the shape
-// of the network being worked on, and the result files. One instance each.
+// of the network being worked on, and the result files.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,8 @@ struct SeriesData {
 constexpr int32_t zpos(int32_t t, int32_t i) { return (i - 1) * maxobs + t; }
 
 // Shape of the network being worked on: nv inputs counting the constant,
-// nq hidden units, nw = nq * nv + nq + 1 weights.
+// nq hidden units, nw = nq * nv + nq + 1 weights. The shape, wfit, xscale
+// and deriv below have one instance for each thread that fits a network.
 struct NetShape {
   int32_t nv;
   int32_t nq;
@@ -60,27 +61,30 @@ struct NetShape {
 
 extern RunSettings rset;
 extern SeriesData ser;
-extern NetShape shape;
+extern thread_local NetShape shape;
 
 // wfit, the run's WeightVector: first the kept starting weights of the random
 // search, then the fitted weights that the solver returns.
-extern double wfit[maxw];
+extern thread_local double wfit[maxw];
 
 // The solver's scaling vectors, filled with 1.0 once at start-up by the run
 // sequence and handed to the solver for every network.
-extern double xscale[maxw];
+extern thread_local double xscale[maxw];
 extern double fscale[maxobs];
 
 // Derivatives of the fitted output with respect to lagged input m = 1..nlag
 // at observation t (0-based), at deriv[dpos(t, m)]; leading dimension maxobs.
-extern double deriv[maxlag * maxobs];
+extern thread_local double deriv[maxlag * maxobs];
 constexpr int32_t dpos(int32_t t, int32_t m) { return (m - 1) * maxobs + t; }
 
 // Result files: the report file is closed between networks, the three
-// optional files stay open from the run header to the end of the run.
-extern RecordWriter report;
-extern RecordWriter parf;
-extern RecordWriter fitf;
-extern RecordWriter derf;
+// optional files stay open from the run header to the end of the run. They
+// are the main thread's; a thread that fits a network while others fit
+// theirs keeps its records in a RecordLog through writers of its own, which
+// the main thread then writes in order (run_control.cpp).
+extern thread_local RecordWriter report;
+extern thread_local RecordWriter parf;
+extern thread_local RecordWriter fitf;
+extern thread_local RecordWriter derf;
 
 }  // namespace tarno

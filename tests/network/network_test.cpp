@@ -5,8 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
+#include "network/jacobian.h"
 #include "state/run_state.h"
 #include "support/console.h"
 #include "support/files.h"
@@ -102,6 +106,60 @@ TEST(Residuals, NoObservationLeavesTheResidualsUntouched) {
   NLSFCN(0, 4, w, f);
   EXPECT_EQ(f[0], -7.0);
   EXPECT_EQ(f[1], -7.0);
+}
+
+// Blocks of observations give every activation, residual and Jacobian entry
+// the bits of the one-observation formulas: 300 observations (blocks of 64
+// and a shorter one), weights that drive units to the cut-off (pre-activation
+// exactly -88 at one observation), into saturation and through the middle.
+TEST(Residuals, BlocksOfObservationsGiveTheOneObservationBits) {
+  std::mt19937_64 gen(3);
+  std::normal_distribution<double> nd;
+  const int32_t m = 300, nq = 5;
+  std::vector<std::vector<double>> rows(m);
+  std::vector<double> y(m);
+  for (int32_t t = 0; t < m; ++t) {
+    rows[t] = {nd(gen), nd(gen)};
+    y[t] = nd(gen);
+  }
+  rows[7] = {0.0, 0.0};
+  setNetwork(nq, rows, y);
+  std::vector<double> w(shape.nw);
+  for (double& v : w) v = 3.0 * nd(gen);
+  w[win(nq, 3, 2, 1)] = -88.0;  // unit 2 at observation 7: pre-activation -88
+  w[win(nq, 3, 3, 2)] = 60.0;   // unit 3: pre-activations far beyond both ends
+  w[win(nq, 3, 3, 3)] = -60.0;
+
+  double act[maxhid * actrows];
+  double one[maxhid];
+  for (int32_t b = 0; b < m; b += actrows) {
+    const int32_t nt = std::min(actrows, m - b);
+    hiddenRows(nq, 3, b, nt, w.data(), act);
+    for (int32_t k = 0; k < nt; ++k) {
+      hiddenActivations(b + k, w.data(), one);
+      for (int32_t j = 1; j <= nq; ++j) ASSERT_EQ(act[apos(j) * actrows + k], one[apos(j)]) << b + k << " " << j;
+    }
+  }
+  hiddenActivations(7, w.data(), one);
+  EXPECT_EQ(one[apos(2)], 0.0);
+
+  std::vector<double> f(m);
+  NLSFCN(m, shape.nw, w.data(), f.data());
+  for (int32_t t = 0; t < m; ++t) ASSERT_EQ(f[t], y[t] - NETOUT(t, w.data(), one)) << t;
+
+  const int32_t ld = m + 3;
+  std::vector<double> fjac(static_cast<size_t>(ld) * shape.nw);
+  NLSJAC(m, shape.nw, w.data(), fjac.data(), ld);
+  for (int32_t t = 0; t < m; ++t) {
+    hiddenActivations(t, w.data(), one);
+    for (int32_t j = 1; j <= nq; ++j) {
+      const double a = one[apos(j)];
+      ASSERT_EQ(fjac[static_cast<size_t>(wout(j)) * ld + t], -a) << t;
+      const double slope = (w[wout(j)] * a) * (1.0 - a);
+      for (int32_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(fjac[static_cast<size_t>(win(nq, 3, j, i)) * ld + t], -(slope * ser.z[zpos(t, i)])) << t;
+    }
+  }
 }
 
 // The guard's two console lines: the text and N, the count, 1 and nq on the

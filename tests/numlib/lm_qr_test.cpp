@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -143,6 +144,24 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
       EXPECT_EQ(one.ipvt, more.ipvt);
     }
   }
+  setThreads(0);
+}
+
+// Threads of this process, from the kernel's list of its tasks.
+int32_t processthreads() {
+  int32_t k = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) k += e.is_directory() ? 1 : 0;
+  return k;
+}
+
+// On one thread a factorisation leaves no thread but the caller's: the
+// linear algebra library starts no pool of its own that could sit idle.
+TEST(LmQr, OneThreadStartsNoOtherThread) {
+  setThreads(1);
+  const Case big{"capacity-like", 7000, 111, {}, {}};
+  const Factor fa = factor(make(big, 5));
+  EXPECT_NE(fa.r[0], 0.0);
+  EXPECT_EQ(processthreads(), 1);
   setThreads(0);
 }
 

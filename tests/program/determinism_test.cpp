@@ -51,32 +51,47 @@ Outcome runWith(const char* threads, const ControlSpec& spec, const std::string&
                  dir.get(spec.derfile)};
 }
 
+// One thread fits one network after another. With more, a run of large
+// networks splits each fit over row blocks, and a run of many small networks
+// fits them at once, each on a thread of its own, its records written in
+// count order: both give the one-thread bytes.
 TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
-  const int nlag = 4;
-  const std::vector<double> x = series(5000 + nlag);
-  ControlSpec spec;
-  spec.ntobs = 5000;
-  spec.nlag = nlag;
-  spec.hmin = 5;
-  spec.hmax = 7;
-  spec.lesw = 1;
-  spec.maxit = 100;
-  spec.parsw = 1;
-  spec.fitsw = 1;
-  spec.dersw = 1;
-  const std::string data = test::dataText(x, nlag);
-  const Outcome one = runWith("1", spec, data);
-  ASSERT_EQ(one.status, exitOk) << one.console;
-  ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
-  for (const char* k : {"2", "15"}) {
-    SCOPED_TRACE(k);
-    const Outcome more = runWith(k, spec, data);
-    EXPECT_EQ(more.status, one.status);
-    EXPECT_EQ(more.console, one.console);
-    EXPECT_EQ(more.report, one.report);
-    EXPECT_EQ(more.param, one.param);
-    EXPECT_EQ(more.fitted, one.fitted);
-    EXPECT_EQ(more.deriv, one.deriv);
+  struct Case {
+    const char* name;
+    int ntobs, nlag, hmin, hmax;
+  };
+  const Case cases[] = {
+      {"large networks, row blocks", 5000, 4, 5, 7},
+      {"small networks at once, with the empty pass 0", 1500, 2, 0, 6},
+      {"at once, the larger fits refused (fewer observations than weights)", 40, 2, 8, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> x = series(c.ntobs + c.nlag);
+    ControlSpec spec;
+    spec.ntobs = c.ntobs;
+    spec.nlag = c.nlag;
+    spec.hmin = c.hmin;
+    spec.hmax = c.hmax;
+    spec.lesw = 1;
+    spec.maxit = 100;
+    spec.parsw = 1;
+    spec.fitsw = 1;
+    spec.dersw = 1;
+    const std::string data = test::dataText(x, c.nlag);
+    const Outcome one = runWith("1", spec, data);
+    ASSERT_EQ(one.status, exitOk) << one.console;
+    ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
+    for (const char* k : {"2", "15"}) {
+      SCOPED_TRACE(k);
+      const Outcome more = runWith(k, spec, data);
+      EXPECT_EQ(more.status, one.status);
+      EXPECT_EQ(more.console, one.console);
+      EXPECT_EQ(more.report, one.report);
+      EXPECT_EQ(more.param, one.param);
+      EXPECT_EQ(more.fitted, one.fitted);
+      EXPECT_EQ(more.deriv, one.deriv);
+    }
   }
 }
 

@@ -314,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(FitProgram, DerivativesFile, ::testing::Values(5, 7));
 TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   // The second network (5000 observations, 10 lags, 2 hidden units) takes
   // far longer to fit than the test takes to remove the file once the first
-  // summary line is on the console.
+  // summary line is on the console. On one thread, so that the second fit
+  // comes after the first summary line (with more, both networks are fitted
+  // at once).
   ScratchDir dir;
   const auto x = test::henonOrbit(5010);
   ControlSpec c = henonControl(5000, 10);
@@ -322,7 +324,9 @@ TEST(FitProgram, ReportFileRemovedBetweenNetworksStopsAtTheReopen) {
   c.hmax = 2;
   dir.put("control.txt", test::controlText(c));
   dir.put("data.dat", test::dataText(x, 10));
-  test::Started run = test::startProcess(dir, test::tarnoBinary(), {"control.txt"});
+  test::Launch oneThread;
+  oneThread.env.emplace_back("TARNO_THREADS", "1");
+  test::Started run = test::startProcess(dir, test::tarnoBinary(), {"control.txt"}, oneThread);
   ASSERT_GT(run.pid, 0);
   bool removed = false;
   const ProcessRun end = test::finish(run, [&](const std::string& line) {

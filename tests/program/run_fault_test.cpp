@@ -46,8 +46,13 @@ void prepare(const ScratchDir& dir, const ControlSpec& s) {
   dir.put("data.dat", test::dataText(test::henonOrbit(ntobs + nlag, 0.1, 0.2, 102), nlag));
 }
 
-// tarno started in dir on run.ctl; its console is read line by line.
-test::Started start(const ScratchDir& dir, const test::Launch& launch = {}) {
+// tarno started in dir on run.ctl on one thread; its console is read line by
+// line. The faults are timed by the console lines: one network after another
+// puts a network's fit between its progress line and its records. With more
+// threads the networks of these runs are fitted at once, and a network's
+// records may follow its progress line at once (a test of its own below).
+test::Started start(const ScratchDir& dir, test::Launch launch = {}) {
+  launch.env.emplace_back("TARNO_THREADS", "1");
   return test::startProcess(dir, test::tarnoBinary(), {"run.ctl"}, launch);
 }
 
@@ -190,6 +195,64 @@ TEST(RunFault, SignalDuringALaterNetworkLeavesEveryFileAtAFinishedNetwork) {
       EXPECT_LE(before.size(), pass + working.size());
     } else {
       EXPECT_EQ(before.size(), pass + working.size());
+    }
+  }
+}
+
+TEST(RunFault, SignalWhileNetworksAreFittedAtOnceLeavesEveryFileAtAFinishedNetwork) {
+  // Four threads fit the four networks at once and the main thread writes
+  // each network's records in order once it and the smaller ones are done;
+  // the signal is held while a network's records are written. Wherever it
+  // arrives, every file ends at the same finished network and the console
+  // with that network's records and the stop record.
+  const ControlSpec s = allFiles(faultSpec(1, 4));
+  ScratchDir whole;
+  prepare(whole, s);
+  const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
+  ASSERT_EQ(done.status, exitOk);
+  const RunFiles full = RunFiles::of(whole);
+  const std::string stop = signalStop("SIGTERM");
+
+  const struct {
+    const char* name;
+    bool atSummary;  // at network `pass`'s summary line, else at its progress line
+    int pass;
+  } cases[] = {{"progress line", false, 2}, {"progress line", false, 4}, {"summary line", true, 1},
+               {"summary line", true, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of network " + std::to_string(c.pass));
+    ScratchDir dir;
+    prepare(dir, s);
+    test::Launch fourThreads;
+    fourThreads.env.emplace_back("TARNO_THREADS", "4");
+    test::Started r = test::startProcess(dir, test::tarnoBinary(), {"run.ctl"}, fourThreads);
+    ASSERT_GT(r.pid, 0);
+    const pid_t pid = r.pid;
+    int seen = 0;
+    bool sent = false;
+    const test::ProcessRun run = test::finish(r, [&](const std::string& line) {
+      if (sent) return;
+      if (c.atSummary ? line.rfind(summaryHead(c.pass), 0) == 0 : line == "  Working ...\n" && ++seen == c.pass)
+        sent = kill(pid, SIGTERM) == 0;
+    });
+    ASSERT_TRUE(sent);
+    if (run.status == exitOk) continue;  // the run was done before the signal came
+    ASSERT_EQ(run.status, 128 + SIGTERM) << run.out;
+    ASSERT_GE(run.out.size(), stop.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
+    const std::string before = run.out.substr(0, run.out.size() - stop.size());
+    EXPECT_EQ(done.out.compare(0, before.size(), before), 0) << before;
+    int finished = 0;
+    while (finished < 4 && countOf(before, summaryHead(finished + 1)) == 1) ++finished;
+    EXPECT_GE(finished, c.atSummary ? c.pass : c.pass - 1);
+    expectSameFiles(RunFiles::of(dir), finished < 4 ? full.cutBefore(finished + 1) : full);
+    if (finished < 4) {
+      // The console ends in the progress lines of the first unfinished network.
+      const std::string working = "\n  Working ...\n\n";
+      size_t pass = done.out.find(working);
+      for (int k = 0; k < finished; ++k) pass = done.out.find(working, pass + 1);
+      EXPECT_GE(before.size(), pass);
+      EXPECT_LE(before.size(), pass + working.size());
     }
   }
 }

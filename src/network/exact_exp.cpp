@@ -1,0 +1,114 @@
+// std::exp's bits at vector speed: x = k ln2/128 + r, exp(x) = 2^(k/128) e^r with
+// the table value in two parts, and a rounding test that sends doubtful cases on.
+#include "network/exact_exp.h"
+
+#include <bit>
+#include <cmath>
+
+#include "core/isa_level.h"
+
+namespace tarno {
+
+namespace {
+
+constexpr int32_t tabbits = 7;
+constexpr int32_t tabsize = 1 << tabbits;
+constexpr double invln2n = 184.6649652337873;     // 128 / ln 2
+constexpr double shift = 6755399441055744.0;       // 1.5 * 2^52: x + shift rounds x to an integer
+constexpr double ln2hin = 0x1.62e42fefc0000p-8;    // ln2 / 128 to 35 bits: k * ln2hin is exact
+constexpr double ln2lon = -1.0082281460997769e-13;  // ln2 / 128 - ln2hin
+constexpr double c2 = 1.0 / 2.0, c3 = 1.0 / 6.0, c4 = 1.0 / 24.0, c5 = 1.0 / 120.0, c6 = 1.0 / 720.0;
+constexpr double bound = 700.0;  // beyond: std::exp (results near overflow or subnormal)
+constexpr double doubt = 0.45;   // in units of the last place: farther from the value than this, doubtful
+constexpr uint64_t expmask = 0x7ff0000000000000ULL;
+constexpr uint64_t manmask = 0x000fffffffffffffULL;
+
+// 2^(i/128) = hi[i] + lo[i] to about 64 bits, from long double arithmetic.
+struct PowerTable {
+  double hi[tabsize];
+  double lo[tabsize];
+  PowerTable() {
+    for (int32_t i = 0; i < tabsize; ++i) {
+      const long double v = exp2l(static_cast<long double>(i) / tabsize);
+      hi[i] = static_cast<double>(v);
+      lo[i] = static_cast<double>(v - hi[i]);
+    }
+  }
+};
+
+const PowerTable table;
+
+// y[k] for every k; bad[k] = 1 where y[k] is not certain and std::exp must
+// decide. Plain IEEE operations in a fixed order, no contraction: every
+// instruction-set level gives the same bits. Inlined into each level's kernel.
+[[gnu::always_inline]] inline void fastexp(int32_t n, const double* __restrict x, double* __restrict y,
+                                           int64_t* __restrict bad) {
+  const uint64_t shiftbits = std::bit_cast<uint64_t>(shift);
+  for (int32_t k = 0; k < n; ++k) {
+    const double xk = x[k];
+    // k ln2/128 nearest x; r = x - k ln2/128 in [-ln2/256, ln2/256] roughly.
+    const double kd = xk * invln2n + shift;
+    const uint64_t kbits = std::bit_cast<uint64_t>(kd);
+    const double kn = kd - shift;
+    const double r = (xk - kn * ln2hin) - kn * ln2lon;
+    const int64_t i = static_cast<int64_t>(kbits & (tabsize - 1));
+    // exp(r) - 1, Taylor to degree 6 (the next term is below 2^-70).
+    const double r2 = r * r;
+    const double p = r + r2 * ((c2 + r * c3) + r2 * ((c4 + r * c5) + r2 * c6));
+    // 2^(i/128) (1 + p) = hi + t, rounded to c with the remainder e exact.
+    const double th = table.hi[i];
+    const double tl = table.lo[i];
+    const double t = th * p + (tl + tl * p);
+    const double c = th + t;
+    const double e = t - (c - th);
+    // c times 2^floor(k/128), an exact scaling for |x| <= bound.
+    const uint64_t scale = (((kbits >> tabbits) - (shiftbits >> tabbits) + 1023) << 52);
+    y[k] = c * std::bit_cast<double>(scale);
+    // The last place of c; a power of two has a narrower interval below it.
+    const uint64_t cbits = std::bit_cast<uint64_t>(c);
+    const double ulp = std::bit_cast<double>(cbits & expmask) * 0x1p-52;
+    // No branch, so that the loop vectorises.
+    const int64_t far = static_cast<int64_t>(!(std::fabs(xk) <= bound));  // NaN too
+    const int64_t near = static_cast<int64_t>(std::fabs(e) > doubt * ulp);
+    bad[k] = far | near | static_cast<int64_t>((cbits & manmask) == 0);
+  }
+}
+
+// One kernel per instruction-set level, chosen once at start-up from what the
+// processor supports. Without vector gathers from the table the evaluation
+// is slower than std::exp, so below x86-64-v3 std::exp does it all.
+using Kernel = void (*)(int32_t n, const double* x, double* y, int64_t* bad);
+
+void kernelBase(int32_t n, const double* x, double* y, int64_t* bad) {
+  for (int32_t k = 0; k < n; ++k) {
+    y[k] = std::exp(x[k]);
+    bad[k] = 0;
+  }
+}
+
+__attribute__((target("arch=x86-64-v3"))) void kernelV3(int32_t n, const double* x, double* y, int64_t* bad) {
+  fastexp(n, x, y, bad);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void kernelV4(int32_t n, const double* x, double* y, int64_t* bad) {
+  fastexp(n, x, y, bad);
+}
+
+Kernel chooseKernel() {
+  const IsaLevel level = isaLevel();
+  return level == IsaLevel::v4 ? kernelV4 : level == IsaLevel::v3 ? kernelV3 : kernelBase;
+}
+
+const Kernel kernel = chooseKernel();
+
+}  // namespace
+
+void exactExp(int32_t n, const double* x, double* y) {
+  int64_t bad[expchunk];
+  kernel(n, x, y, bad);
+  for (int32_t k = 0; k < n; ++k) {
+    if (bad[k] != 0) y[k] = std::exp(x[k]);
+  }
+}
+
+}  // namespace tarno
