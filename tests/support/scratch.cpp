@@ -46,6 +46,11 @@ void ScratchDir::field(char* dest, int32_t len, const std::string& name) const {
   std::memcpy(dest, p.data(), p.size());
 }
 
+std::string fileBytes(const std::string& path) {
+  if (!exists(path)) ADD_FAILURE() << "cannot read " << path;
+  return readFile(path);
+}
+
 WorkDir::WorkDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
 
 WorkDir::~WorkDir() { std::filesystem::current_path(old_); }

@@ -37,6 +37,10 @@ class ScratchDir {
   std::string path_;
 };
 
+// The bytes of the file at path (outside a scratch folder: the shipped
+// examples, fixtures); fails the test when it cannot be read.
+std::string fileBytes(const std::string& path);
+
 // A scratch folder made the working folder for the object's life; the
 // previous working folder is restored at the end.
 class WorkDir : public ScratchDir {

@@ -20,13 +20,6 @@ namespace {
 
 const std::string examples = EXAMPLES_DIR;
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  EXPECT_TRUE(f.good()) << "cannot read " << path;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 const char* const exampleNames[] = {"henon", "logistic", "ar2"};
 

@@ -25,13 +25,6 @@ const std::string tarno = tarnoBinary();
 const std::string examples = EXAMPLES_DIR;
 const std::string fixtures = FIXTURES_DIR;
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  EXPECT_TRUE(f.good()) << "cannot read " << path;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // A start of tarno with TARNO_DIAGNOSTICS set to name.
 Launch diagnosticsIn(const std::string& name) {
