@@ -156,4 +156,15 @@ Layout::Layout(const char* text) {
     if (isData(desc_[i].op)) revertData_ = true;
 }
 
+int GroupWalk::step(const Layout& layout, int i) {
+  const Layout::Desc& d = layout.at(i);
+  if (d.op == Layout::Op::Open) {
+    stack_[depth_++] = Level{i, d.rep};
+    return i + 1;
+  }
+  if (--stack_[depth_ - 1].left > 0) return stack_[depth_ - 1].open + 1;
+  --depth_;
+  return i + 1;
+}
+
 }  // namespace tarno

@@ -76,4 +76,20 @@ class Layout {
   bool revertData_ = false;
 };
 
+// The groups of a layout as its interpreters walk them, the writer and the
+// scanner alike: an Open starts a group with its repeat count, a Close runs
+// the group again while passes are left and leaves it after the last.
+class GroupWalk {
+ public:
+  // The index of the descriptor to interpret after the Open or Close at i.
+  int step(const Layout& layout, int i);
+
+ private:
+  struct Level {
+    int open;  // index of the group's Open
+    int left;  // passes still to run, this one included
+  } stack_[Layout::maxdepth];
+  int depth_ = 0;
+};
+
 }  // namespace tarno

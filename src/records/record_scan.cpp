@@ -31,15 +31,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// Groups run their repeat count through a stack of open groups, as in the
+// Groups are walked as the writer walks them (GroupWalk);
 // writer; every data descriptor takes its columns, since the scan stands for
 // a record written with an item for each of them.
 int32_t scanRecord(const Layout& layout, const char* line, size_t n, ScannedField* fields, int32_t cap) {
-  struct Level {
-    int open;
-    int left;
-  } stack[Layout::maxdepth];
-  int depth = 0;
+  GroupWalk groups;
   int32_t nfield = 0;
   size_t col = 0;
   int i = 0;
@@ -48,16 +44,8 @@ int32_t scanRecord(const Layout& layout, const char* line, size_t n, ScannedFiel
     const Layout::Desc& d = layout.at(i);
     switch (d.op) {
       case Layout::Op::Open:
-        stack[depth++] = Level{i, d.rep};
-        ++i;
-        break;
       case Layout::Op::Close:
-        if (--stack[depth - 1].left > 0) {
-          i = stack[depth - 1].open + 1;
-        } else {
-          --depth;
-          ++i;
-        }
+        i = groups.step(layout, i);
         break;
       case Layout::Op::Text:
         if (!literalAt(line, n, col, layout.literal(d), size_t(d.w))) return -1;

@@ -161,11 +161,7 @@ void RecordWriter::write(const Layout& layout, const Item* items, int32_t n) {
   requireOpen();
   const Item* next = items;
   const Item* last = items + n;
-  struct Level {
-    int open;  // index of the group's Open
-    int left;  // passes still to run, this one included
-  } stack[Layout::maxdepth];
-  int depth = 0;
+  GroupWalk groups;
   int i = 0;  // descriptor being interpreted
   int r = 0;  // repetitions of descriptor i done
   col_ = 0;
@@ -181,16 +177,8 @@ void RecordWriter::write(const Layout& layout, const Item* items, int32_t n) {
     const Layout::Desc& d = layout.at(i);
     switch (d.op) {
       case Layout::Op::Open:
-        stack[depth++] = Level{i, d.rep};
-        ++i;
-        break;
       case Layout::Op::Close:
-        if (--stack[depth - 1].left > 0) {
-          i = stack[depth - 1].open + 1;
-        } else {
-          --depth;
-          ++i;
-        }
+        i = groups.step(layout, i);
         break;
       case Layout::Op::Text:
         put(layout.literal(d), d.w);
