@@ -31,9 +31,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// Groups are walked as the writer walks them (GroupWalk);
-// writer; every data descriptor takes its columns, since the scan stands for
-// a record written with an item for each of them.
+// Groups are walked as the writer walks them (GroupWalk); every data
+// descriptor takes its columns, since the scan stands for a record written
+// with an item for each of them.
 int32_t scanRecord(const Layout& layout, const char* line, size_t n, ScannedField* fields, int32_t cap) {
   GroupWalk groups;
   int32_t nfield = 0;
