@@ -2,8 +2,7 @@
 // through the least-squares layer with the run's scaling vectors.
 #include "estimate/fit_network.h"
 
-#include <memory>
-
+#include "core/thread_instance.h"
 #include "network/jacobian.h"
 #include "network/network.h"
 #include "numlib/nls_solver.h"
@@ -21,11 +20,7 @@ struct FitWork {
 };
 // One instance for each thread that fits, made at its first use and kept
 // until the thread ends: networks fitted at once each have their own.
-thread_local std::unique_ptr<FitWork> fwHeld;
-FitWork& fitWork() {
-  if (!fwHeld) fwHeld.reset(new FitWork);
-  return *fwHeld;
-}
+FitWork& fitWork() { return threadInstance<FitWork>(); }
 
 }  // namespace
 

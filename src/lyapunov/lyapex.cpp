@@ -2,9 +2,9 @@
 // the HAC standard errors and the exponent block, in this order.
 #include "lyapunov/lyapex.h"
 
-#include <memory>
 
 #include "core/capacity.h"
+#include "core/thread_instance.h"
 #include "lyapunov/exponent_estimate.h"
 #include "lyapunov/exponent_report.h"
 #include "lyapunov/hac_errors.h"
@@ -24,11 +24,7 @@ struct ExponentWork {
 };
 // One instance for each thread that fits, made at its first use and kept
 // until the thread ends: networks fitted at once each have their own.
-thread_local std::unique_ptr<ExponentWork> xwHeld;
-ExponentWork& exponentWork() {
-  if (!xwHeld) xwHeld.reset(new ExponentWork);
-  return *xwHeld;
-}
+ExponentWork& exponentWork() { return threadInstance<ExponentWork>(); }
 
 }  // namespace
 

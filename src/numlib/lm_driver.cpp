@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <memory>
 
 #include "core/capacity.h"
+#include "core/thread_instance.h"
 #include "numlib/lm_qr.h"
 #include "numlib/lm_step.h"
 
@@ -34,11 +34,7 @@ struct DriverWork {
 };
 // One instance for each thread that fits, made at its first use and kept
 // until the thread ends: networks fitted at once each have their own.
-thread_local std::unique_ptr<DriverWork> dwHeld;
-DriverWork& driverWork() {
-  if (!dwHeld) dwHeld.reset(new DriverWork);
-  return *dwHeld;
-}
+DriverWork& driverWork() { return threadInstance<DriverWork>(); }
 
 // Largest cosine between the weighted residuals and a Jacobian column.
 double gradcos(int32_t n, double fnorm) {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "core/capacity.h"
+#include "core/thread_instance.h"
 #include "numlib/lapack_calls.h"
 #include "pool/parallel_rows.h"
 
@@ -45,11 +45,7 @@ struct QrWork {
 // and kept until the thread ends: networks fitted at once on several threads
 // each have their own. The pool's threads work in the caller's instance,
 // which the job hands them.
-thread_local std::unique_ptr<QrWork> qwHeld;
-QrWork& qrWork() {
-  if (!qwHeld) qwHeld.reset(new QrWork);
-  return *qwHeld;
-}
+QrWork& qrWork() { return threadInstance<QrWork>(); }
 
 // A LAPACK routine that reports a bad argument (info < 0) or a failure was
 // called wrongly: a programming fault, which aborts with the routine's name.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <memory>
 
 #include "core/capacity.h"
+#include "core/thread_instance.h"
 #include "numlib/lm_qr.h"
 
 namespace tarno {
@@ -22,11 +22,7 @@ struct StepWork {
 };
 // One instance for each thread that fits, made at its first use and kept
 // until the thread ends: networks fitted at once each have their own.
-thread_local std::unique_ptr<StepWork> swHeld;
-StepWork& stepWork() {
-  if (!swHeld) swHeld.reset(new StepWork);
-  return *swHeld;
-}
+StepWork& stepWork() { return threadInstance<StepWork>(); }
 
 }  // namespace
 
