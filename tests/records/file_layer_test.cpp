@@ -154,44 +154,37 @@ TEST_F(RecordsFileLayerDeathTest, AppendReachesOnlyTheFileTheWriterCreated) {
   EXPECT_EQ(readFile(name), " again\n");
 }
 
-TEST_F(RecordsFileLayerDeathTest, FlushFailureIsAWriteError) {
-  // The records of a network handed to the file before its end: a failure
-  // there is the same write error as at a close.
-  const std::string name = dir.path("big.txt");
-  expectFileError(
-      [&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {100, 100};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        RecordWriter w;
-        create(w, name);
-        const double v[3] = {1.0, 2.0, 3.0};
-        w.writeFree(v, 3);
-        w.writeFree(v, 3);
-        w.flush();
-        std::exit(0);
-      },
-      "^  File error: cannot write result file " + name + ": File too large\n");
-  EXPECT_EQ(fs::file_size(name), 100u);
-}
-
 // A write that the file system refuses (here the file-size limit) stops the
-// run with the write error naming the file.
-TEST_F(RecordsFileLayerDeathTest, WriteFailureIsReported) {
-  const std::string name = dir.path("big.txt");
-  expectFileError(
-      [&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {100, 100};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        RecordWriter w;
-        create(w, name);
-        const double v[3] = {1.0, 2.0, 3.0};
-        for (int i = 0; i < 10; ++i) w.writeFree(v, 3);
-        w.close();
-        std::exit(0);
-      },
-      "^  File error: cannot write result file " + name + ": File too large\n");
+// run with the write error naming the file, whether it comes at a close or at
+// the flush that hands a network's records to the file before its end. The
+// file keeps what fitted.
+TEST_F(RecordsFileLayerDeathTest, WriteFailureAtACloseOrAFlushIsReported) {
+  const struct {
+    const char* name;
+    int records;
+    void (*end)(RecordWriter& w);
+  } cases[] = {
+      {"close", 10, [](RecordWriter& w) { w.close(); }},
+      {"flush", 2, [](RecordWriter& w) { w.flush(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir.path(std::string(c.name) + ".txt");
+    expectFileError(
+        [&] {
+          signal(SIGXFSZ, SIG_IGN);
+          struct rlimit lim = {100, 100};
+          setrlimit(RLIMIT_FSIZE, &lim);
+          RecordWriter w;
+          create(w, name);
+          const double v[3] = {1.0, 2.0, 3.0};
+          for (int i = 0; i < c.records; ++i) w.writeFree(v, 3);
+          c.end(w);
+          std::exit(0);
+        },
+        "^  File error: cannot write result file " + name + ": File too large\n");
+    EXPECT_EQ(fs::file_size(name), 100u);
+  }
 }
 
 }  // namespace
