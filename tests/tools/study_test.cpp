@@ -339,6 +339,28 @@ int killSession(pid_t sid) {
   return killed;
 }
 
+TEST(StudyRun, AStudyFolderNamedWithBlanksAndShellCharactersIsJustAName) {
+  // GNU parallel hands its command to a shell: the study's path reaches the
+  // task as one argument, and nothing in it is run. Slurm's batch script
+  // cannot carry such a path, and says so.
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", logisticSeries(60, 0.3));
+  const std::string name = "my study;touch injected";
+  ASSERT_EQ(runProcess(dir, study, {"init", name, "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}).status, 0);
+  const ProcessRun r = runProcess(dir, study, {"run", name});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("1 finished, 0 failed, 0 not run"), std::string::npos) << r.out;
+  EXPECT_TRUE(dir.has(name + "/runs/s-l1-s1/done/run.out"));
+  EXPECT_FALSE(dir.has("injected"));
+  EXPECT_FALSE(dir.has("my study"));
+  // A batch script's #SBATCH lines take no quoting: slurm refuses the path.
+  const ProcessRun batch = runProcess(dir, study, {"slurm", name});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_NE(batch.err.find("holds a blank or a control character"), std::string::npos) << batch.err;
+  EXPECT_FALSE(dir.has(name + "/slurm"));
+}
+
 TEST(StudyRun, AStudyKilledMidRunResumesAndRunsEveryRunExactlyOnce) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
