@@ -67,14 +67,25 @@ TEST(Plot, ReadsEveryRecordOfTheFixture) {
   EXPECT_EQ(got, want);
 }
 
-// A report written by hand: six header lines with the title on the sixth, the
-// baseline record and a summary record per network, each with its SIC as the
-// G14.6 text given, after the layouts (A26,1X,3(2X,G14.6)) and
+// The header of a hand-made report: the title on the sixth line, then the
+// counts of a run of 3 observations, one lagged input and hidden units 1 to
+// hmax, and the baseline's count record.
+std::string handHeader(const std::string& title, size_t hmax) {
+  return "\n\n\n\n\n       " + title + "\n\n"
+         "  Number of Observations:            3\n"
+         "  Number of Hiddens:                 1            " + std::to_string(hmax) + "\n"
+         "  Number of Inputs:                  1\n\n"
+         "  Hidden   0:         \n";
+}
+
+// A report written by hand: the header, the baseline record and a summary
+// record per network, each with its SIC as the G14.6 text given, after the
+// layouts (A26,1X,3(2X,G14.6)) and
 // (2X,"Hiddens",I3,": ",6X,"MSE = ",G14.6,6X,"SIC = ",G14.6); with exponents,
-// each network followed by an exponent block of one exponent.
+// each network followed by an exponent block of its one exponent.
 std::string handReport(const std::string& baselineSic, const std::vector<std::string>& sics,
                        bool exponents = false) {
-  std::string text = "\n\n\n\n\n       Made by hand\n\n"
+  std::string text = handHeader("Made by hand", sics.size()) +
                      "     Y Mean, MSE, and SIC:     0.500000        0.100000      " + baselineSic + "\n\n\n";
   for (size_t h = 1; h <= sics.size(); ++h) {
     text += "  Hiddens  " + std::to_string(h) + ":       MSE =   0.400000E-01      SIC = " + sics[h - 1] + "\n";
@@ -182,7 +193,7 @@ TEST(Plot, OneSidedBoundsOfEveryKernel) {
 
 TEST(Plot, RefusalsNameTheProblem) {
   ScratchDir dir;
-  dir.put("base.out", "\n\n\n\n\n       Only a baseline\n\n"
+  dir.put("base.out", handHeader("Only a baseline", 1) +
                       "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n");
   dir.put("three.out", handReport("  -2.00000    ", {"  -3.00000    ", "  -4.00000    ", "  -5.00000    "}));
   struct Case {
@@ -207,6 +218,76 @@ TEST(Plot, RefusalsNameTheProblem) {
     const ProcessRun r = runProcess(dir, plot, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Plot, ACutExponentBlockKeepsItsCriteriaAndShowsNoExponent) {
+  // The report of a run still writing network 3's block: the network is
+  // there with its criteria, its exponents are not (as tarno-summary reads it).
+  ScratchDir dir;
+  const std::string full = fileBytes(fixtures + "/fixture.out");
+  dir.put("cut.out", full.substr(0, full.find("        lambda( 2)", full.find("  Hiddens  3"))));
+  const ProcessRun r = runProcess(dir, plot, {"cut.out", "--print"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(printed(r.out, "network 3"), "network 3 1234.57 NA") << r.out;
+  EXPECT_EQ(printed(r.out, "exponent 3 1"), "") << r.out;
+  EXPECT_EQ(printed(r.out, "bar 3 1"), "") << r.out;
+  EXPECT_EQ(printed(r.out, "exponent 2 2"), "exponent 2 2 -1.2 NA NA NA") << r.out;
+}
+
+TEST(Plot, RefusesWithoutTarnoSummary) {
+  // TARNO_SUMMARY naming no program, and the script alone in a folder with
+  // no tarno-summary beside it or on PATH.
+  ScratchDir dir;
+  const std::string alone = dir.path("alone");
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(plot, alone + "/tarno-plot");
+  const std::string bin = dir.path("bin");
+  std::filesystem::create_directory(bin);
+  for (const char* tool : {"bash", "dirname"}) {
+    const std::string where = "/usr/bin/" + std::string(tool);
+    std::filesystem::create_symlink(std::filesystem::exists(where) ? where : "/bin/" + std::string(tool),
+                                    bin + "/" + tool);
+  }
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"TARNO_SUMMARY names nothing", plot, {{"TARNO_SUMMARY", dir.path("none")}},
+       "tarno-summary (" + dir.path("none") + ") is not there to read the report"},
+      {"none beside the script nor on PATH", alone + "/tarno-plot", {{"PATH", bin}},
+       "tarno-summary is not there to read the report: install it beside tarno-plot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun r = runProcess(dir, c.script, {fixtures + "/fixture.out", "--print"}, test::withEnv(c.env));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Plot, LeavesNoWorkFileBehind) {
+  // The CSV of the report and the pictures' data go to a private folder
+  // under TMPDIR that is gone after a listing, a refusal and a drawing.
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path("tmp"));
+  struct Call {
+    std::vector<std::string> args;
+    int status;
+  };
+  std::vector<Call> calls = {{{fixtures + "/fixture.out", "--print"}, 0},
+                             {{fixtures + "/fixture.fit", "--print"}, 1},
+                             {{fixtures + "/fixture.out", "--fitted", fixtures + "/fixture.fit", "--hiddens", "7"}, 1}};
+  if (haveGnuplot()) calls.push_back({{fixtures + "/fixture.out", "--out", "pictures"}, 0});
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ProcessRun r = runProcess(dir, plot, c.args, test::withEnv({{"TMPDIR", dir.path("tmp")}}));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
   }
 }
 
@@ -321,7 +402,7 @@ TEST(Plot, PicturesWhenTheBaselineIsTheChoiceOrNoSicCanBeRead) {
 TEST(Plot, NoExponentPictureWithoutExponentBlocks) {
   if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
   ScratchDir dir;
-  dir.put("plain.out", "\n\n\n\n\n       No exponents\n\n"
+  dir.put("plain.out", handHeader("No exponents", 1) +
                        "     Y Mean, MSE, and SIC:     0.500000        0.100000        -2.00000    \n\n\n"
                        "  Hiddens  1:       MSE =   0.400000E-01      SIC =   -3.00000    \n\n");
   const ProcessRun r = runProcess(dir, plot, {"plain.out"});

@@ -179,8 +179,10 @@ TEST(SummaryTable, CriteriaAloneWithoutExponents) {
   ASSERT_EQ(csv.size(), 4u);
   EXPECT_EQ(csv[0],
             "h,nw,ntobs,mse,sic,dsic,sic_choice,lambda_max,lambda_max_index,t_nw,t_pz,t_qs,p_neg_nw,p_pos_nw,"
-            "p_neg_pz,p_pos_pz,p_neg_qs,p_pos_qs");
-  EXPECT_EQ(csv[3], "2,9,500,3.92026e-08,-17,0,1,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA");
+            "p_neg_pz,p_pos_pz,p_neg_qs,p_pos_qs,mean,nexp");
+  // The baseline's row alone carries the mean; no row has exponents.
+  EXPECT_EQ(csv[1], "0,1,500,0.518184,-0.652544,16.347456,0,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0.5,0");
+  EXPECT_EQ(csv[3], "2,9,500,3.92026e-08,-17,0,1,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0");
 }
 
 TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
@@ -206,9 +208,17 @@ TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     dir.put("run.out", c.text);
-    const ProcessRun r = runProcess(dir, summary, {"run.out"});
+    const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("hidden units 1 to 3 (not every network is there yet)"), std::string::npos) << r.out;
+    // The CSV's last column, nexp: 2 for a whole block, 0 for the baseline
+    // and for the network whose block is cut off.
+    const std::vector<std::string> csv = splitLines(dir.get("run.csv"));
+    ASSERT_EQ(csv.size(), c.rows + 1);
+    for (size_t k = 1; k < csv.size(); ++k) {
+      const std::string nexp = csv[k].substr(csv[k].rfind(',') + 1);
+      EXPECT_EQ(nexp, k == 1 || (k == 3 && c.cutWarning) ? "0" : "2") << csv[k];
+    }
     EXPECT_EQ(tableRows(r.out).size(), c.rows + 1) << r.out;
     const bool warned = r.out.find("h = 2: the report ends inside this network's part") != std::string::npos;
     EXPECT_EQ(warned, c.cutWarning) << r.out;

@@ -175,7 +175,8 @@ TEST(SummaryCsv, ReadByR) {
   dir.put("check.R", R"(
 cols <- c("h", "nw", "ntobs", "mse", "sic", "dsic", "sic_choice", "lambda_max", "lambda_max_index",
           "t_nw", "t_pz", "t_qs", "p_neg_nw", "p_pos_nw", "p_neg_pz", "p_pos_pz", "p_neg_qs", "p_pos_qs",
-          "lambda_1", "se_nw_1", "se_pz_1", "se_qs_1", "lambda_2", "se_nw_2", "se_pz_2", "se_qs_2")
+          "lambda_1", "se_nw_1", "se_pz_1", "se_qs_1", "lambda_2", "se_nw_2", "se_pz_2", "se_qs_2",
+          "mean", "nexp")
 d <- read.csv("run.csv")
 stopifnot(identical(names(d), cols), nrow(d) == 4, identical(d$h, 0:3), identical(d$nw, c(1L, 5L, 9L, 13L)))
 stopifnot(all(sapply(d, is.numeric)))
@@ -195,6 +196,7 @@ stopifnot(identical(names(f), cols), nrow(f) == 4)
 stopifnot(f$mse[3] == 1e-120, f$sic[3] == -250.5, is.na(f$sic[4]), f$sic_choice == c(0, 0, 1, 0))
 stopifnot(is.na(f$se_pz_1[2]), f$se_qs_1[2] == 0.02, is.na(f$se_qs_2[2]), is.na(f$lambda_2[4]))
 stopifnot(is.na(f$lambda_max[4]), is.na(f$t_pz[2]), f$lambda_1[4] == 0)
+stopifnot(f$mean[1] == 0.5, all(is.na(f$mean[-1])), identical(f$nexp, c(0L, 2L, 2L, 2L)))
 cat("R read both files\n")
 )");
   const ProcessRun r = runProcess(dir, "/bin/sh", {"-c", "Rscript --vanilla check.R"});

@@ -40,6 +40,8 @@ std::vector<std::string> csvHeader(int32_t nexpcols) {
     h.push_back("lambda_" + n);
     for (const char* k : kernelTags) h.push_back(std::string("se_") + k + "_" + n);
   }
+  h.push_back("mean");
+  h.push_back("nexp");
   return h;
 }
 
@@ -65,6 +67,8 @@ std::vector<std::string> csvFields(const ReportTable& table, int32_t row, int32_
     f.push_back(has ? real(m.exps[i].lambda) : "NA");
     for (int32_t k = 0; k < 3; ++k) f.push_back(has ? real(m.exps[i].se[k]) : "NA");
   }
+  f.push_back(m.h == 0 ? real(table.mean) : "NA");
+  f.push_back(std::to_string(m.nexp));
   return f;
 }
 

@@ -13,7 +13,10 @@ namespace tarno::summary {
 
 // Column names: h, nw, ntobs, mse, sic, dsic, sic_choice, lambda_max,
 // lambda_max_index, t_nw, t_pz, t_qs, p_neg_nw, p_pos_nw, p_neg_pz, p_pos_pz,
-// p_neg_qs, p_pos_qs, then for i = 1..nexpcols: lambda_i, se_nw_i, se_pz_i, se_qs_i.
+// p_neg_qs, p_pos_qs, then for i = 1..nexpcols: lambda_i, se_nw_i, se_pz_i, se_qs_i,
+// then mean (the baseline's mean of the targets, on its row only) and nexp
+// (the exponents the report holds for the row: 0 for the baseline, a run
+// without exponents, or a block cut off by the end of the report).
 std::vector<std::string> csvHeader(int32_t nexpcols);
 
 // The fields of table.rows[row] under csvHeader(nexpcols); a value that is
