@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "study_tools.h"
 
 namespace tarno::test {
 namespace {
@@ -22,12 +23,6 @@ using study::ManifestRun;
 using study::SeedGroup;
 
 const std::string studyTool = TARNO_STUDY;
-
-#define NEED_STUDY_TOOLS()                                                                   \
-  do {                                                                                       \
-    if (!isExecutable(tarnoBinary())) GTEST_SKIP() << "tarno is not built";                  \
-    if (!isExecutable("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed"; \
-  } while (0)
 
 ManifestRun manifestRun(const std::string& series, int32_t lags, int32_t seed, int64_t first = 3) {
   ManifestRun r;

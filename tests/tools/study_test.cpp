@@ -19,18 +19,12 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "study_tools.h"
 
 namespace tarno::test {
 namespace {
 
 const std::string study = TARNO_STUDY;
-
-// Skips the test when the tools a study needs are missing.
-#define NEED_STUDY_TOOLS()                                                                   \
-  do {                                                                                       \
-    if (!isExecutable(tarnoBinary())) GTEST_SKIP() << "tarno is not built";                  \
-    if (!isExecutable("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed"; \
-  } while (0)
 
 // A series of n values of the logistic map from x0, one per line.
 std::string logisticSeries(int n, double x0) {
