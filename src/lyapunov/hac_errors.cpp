@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/capacity.h"
+#include "pool/parallel_rows.h"
 
 namespace tarno {
 
@@ -72,51 +73,70 @@ double meanse(double v, double tt) {
   return std::sqrt(v);
 }
 
+// One exponent: centre the terms, take rho and gamma0, the bandwidths, then
+// run the lags j = 1..T-1 once, adding 2 w_k(j / S_k) Gamma(j) to each
+// kernel's accumulator; a truncated kernel takes no further lag from the
+// first j with j / S_k >= 1. Each accumulator sees its lags in increasing j,
+// as if the kernels were run one after the other.
+void hacColumn(int32_t T, double lambda, double* l, double& senw, double& sepz, double& seqs) {
+  const double tt = static_cast<double>(T * T);
+  for (int32_t t = 0; t < T; ++t) l[t] = l[t] - lambda;
+  const double rho = hacRho(l, T);
+  double gamma0 = 0.0;
+  for (int32_t t = 0; t < T; ++t) gamma0 = gamma0 + l[t] * l[t];
+  double snw, spz, sqs;
+  hacBandwidth(rho, T, snw, spz, sqs);
+
+  double vnw = gamma0;
+  double vpz = gamma0;
+  double vqs = gamma0;
+  bool nwon = true;
+  bool pzon = true;
+  for (int32_t j = 1; j < T; ++j) {
+    const double g = hacGamma(l, T, j);
+    const double dj = j;
+    if (nwon) {
+      const double x = dj / snw;
+      nwon = !(x >= 1.0);
+      if (nwon) vnw = vnw + 2.0 * bartlettWeight(x) * g;
+    }
+    if (pzon) {
+      const double x = dj / spz;
+      pzon = !(x >= 1.0);
+      if (pzon) vpz = vpz + 2.0 * parzenWeight(x) * g;
+    }
+    const double x = dj / sqs;
+    vqs = vqs + 2.0 * qsWeight(x) * g;
+  }
+
+  senw = meanse(vnw, tt);
+  sepz = meanse(vpz, tt);
+  seqs = meanse(vqs, tt);
+}
+
+// The arguments of HACSE, shared by the tasks of its exponents.
+struct HacJob {
+  int32_t T;
+  const double* lambda;
+  double* lterm;
+  double* senw;
+  double* sepz;
+  double* seqs;
+};
+
+void hacTask(int32_t i, void* ctx) {
+  const HacJob& job = *static_cast<const HacJob*>(ctx);
+  hacColumn(job.T, job.lambda[i], job.lterm + i * maxobs, job.senw[i], job.sepz[i], job.seqs[i]);
+}
+
 }  // namespace
 
-// Per exponent: centre the terms, take rho and gamma0, the bandwidths, then run
-// the lags j = 1..T-1 once, adding 2 w_k(j / S_k) Gamma(j) to each kernel's
-// accumulator; a truncated kernel takes no further lag from the first j with
-// j / S_k >= 1. Each accumulator sees its lags in increasing j, as if the
-// kernels were run one after the other.
+// The exponents are independent: one pool task each, every one computed
+// exactly as on a single thread.
 void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double* senw, double* sepz,
            double* seqs) {
-  const double tt = static_cast<double>(T * T);
-  for (int32_t i = 0; i < nlag; ++i) {
-    double* l = lterm + i * maxobs;
-    for (int32_t t = 0; t < T; ++t) l[t] = l[t] - lambda[i];
-    const double rho = hacRho(l, T);
-    double gamma0 = 0.0;
-    for (int32_t t = 0; t < T; ++t) gamma0 = gamma0 + l[t] * l[t];
-    double snw, spz, sqs;
-    hacBandwidth(rho, T, snw, spz, sqs);
-
-    double vnw = gamma0;
-    double vpz = gamma0;
-    double vqs = gamma0;
-    bool nwon = true;
-    bool pzon = true;
-    for (int32_t j = 1; j < T; ++j) {
-      const double g = hacGamma(l, T, j);
-      const double dj = j;
-      if (nwon) {
-        const double x = dj / snw;
-        nwon = !(x >= 1.0);
-        if (nwon) vnw = vnw + 2.0 * bartlettWeight(x) * g;
-      }
-      if (pzon) {
-        const double x = dj / spz;
-        pzon = !(x >= 1.0);
-        if (pzon) vpz = vpz + 2.0 * parzenWeight(x) * g;
-      }
-      const double x = dj / sqs;
-      vqs = vqs + 2.0 * qsWeight(x) * g;
-    }
-
-    senw[i] = meanse(vnw, tt);
-    sepz[i] = meanse(vpz, tt);
-    seqs[i] = meanse(vqs, tt);
-  }
+  HacJob job{T, lambda, lterm, senw, sepz, seqs};
+  parallelBlocks(nlag, hacTask, &job);
 }
 
 }  // namespace tarno

@@ -37,6 +37,9 @@ double hacGamma(const double* l, int32_t T, int32_t j);
 // (T x nlag, leading dimension maxobs). lterm is overwritten with its centred
 // values. senw, sepz, seqs receive the Newey/West, Parzen and quadratic spectral
 // errors; 0.0 where the variance estimate is not positive or not a number.
+// The exponents are computed as tasks of the thread pool (parallelBlocks), each
+// with the same operations in the same order whatever the thread count; not to
+// be called from inside a pool task.
 void HACSE(int32_t nlag, int32_t T, const double* lambda, double* lterm, double* senw, double* sepz,
            double* seqs);
 

@@ -1,5 +1,5 @@
 // Tests of the HAC standard errors: the worked four-term example, degenerate
-// terms, bandwidths at most one, sign symmetry, the kernel weights, Gamma(j).
+// terms, bandwidths at most one, sign symmetry, the pool, the kernel weights, Gamma(j).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "core/capacity.h"
 #include "lyapunov/hac_errors.h"
+#include "pool/parallel_rows.h"
 
 namespace tarno {
 namespace {
@@ -126,6 +127,31 @@ TEST(Hacse, SignSymmetricColumns) {
   EXPECT_EQ(k.sepz[1], k.sepz[0]);
   EXPECT_EQ(k.seqs[1], k.seqs[0]);
   for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(k.lterm[t + maxobs], -k.lterm[t]);
+}
+
+// Twenty exponents of different series, each a task of the pool: at four
+// threads every error and every centred term has the bits of a one-thread run.
+TEST(Hacse, PoolTasksEqualOneThread) {
+  const int32_t T = 400;
+  Terms k[2];
+  for (Terms& c : k) {
+    for (int32_t i = 0; i < maxlag; ++i) {
+      const std::vector<double> a = arSeries(T, 1000u + i);
+      c.setColumn(i, a, mean(a));
+    }
+  }
+  setThreads(1);
+  k[0].run(maxlag, T);
+  setThreads(4);
+  k[1].run(maxlag, T);
+  setThreads(0);
+  for (int32_t i = 0; i < maxlag; ++i) {
+    EXPECT_GT(k[0].seqs[i], 0.0) << "exponent " << i;
+    EXPECT_EQ(k[1].senw[i], k[0].senw[i]) << "exponent " << i;
+    EXPECT_EQ(k[1].sepz[i], k[0].sepz[i]) << "exponent " << i;
+    EXPECT_EQ(k[1].seqs[i], k[0].seqs[i]) << "exponent " << i;
+  }
+  EXPECT_EQ(k[1].lterm, k[0].lterm);
 }
 
 // Each error against a direct evaluation of [gamma0 + 2 sum w(j/S) Gamma(j)] / T^2
