@@ -2,14 +2,27 @@
 // exponent estimator; column-major storage with an explicit leading dimension.
 #include "lyapunov/matrix_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/isa_level.h"
+
 namespace tarno {
+
+namespace {
+
+// Rows of q handled at once: a fixed width lets the sums stay in vector registers.
+constexpr int32_t qrlanes = 4;
+
+// The routines' bodies, inlined into the kernel of each instruction-set level
+// below. Contraction is off, so every level performs each element's operations
+// in the same order and gives the same bits.
 
 // C = A * B. Column j of C is built by adding the columns A(., l) * B(l, j) in
 // increasing l, so every element is summed in increasing l and the inner loop
 // runs down a column.
-void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+[[gnu::always_inline]] inline void matprd(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c,
+                                          int32_t ld) {
   for (int32_t j = 0; j < r; ++j) {
     double* cj = c + j * ld;
     for (int32_t i = 0; i < p; ++i) cj[i] = 0.0;
@@ -25,7 +38,7 @@ void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, d
 // magnitude from the diagonal down, take sigma = +-(column length) with the sign
 // bit of the diagonal element (-0.0 counts as negative), add sigma to the
 // diagonal, and reflect the columns to the right.
-void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) {
+[[gnu::always_inline]] inline void qrfact(double* a, int32_t n, int32_t ld, double* c, double* d) {
   for (int32_t k = 0; k < n - 1; ++k) {
     double* ak = a + k * ld;
     double scale = 0.0;
@@ -59,9 +72,19 @@ void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) {
 // R from the upper triangle of a and d; Q by applying the reflections to the
 // identity from the last to the first. For reflection k the trailing block
 // rows/columns k..n-1 of q changes by w(i, j) = sum over l in increasing l of
-// q(l, j) * u(i) * u(l) / h with h = |u|^2 / 2; w is formed in full from the old
-// q before q is updated.
-void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+// q(l, j) * u(i) * u(l) / h with h = |u|^2 / 2, w(., j) formed in full from the
+// old column j of q before that column is updated (no column of w reads
+// another column of q). The rows of a column go in groups of qrlanes, the
+// last group padded with zero elements of u that are computed and dropped.
+//
+// Rows and columns 0..k of q are still those of the identity when reflection k
+// is applied. So when |u|^2 is finite (every u(i) finite), a term whose
+// q(l, j) is 0.0 is a zero, and adding a zero to a sum that starts at 0.0
+// gives the sum of the other terms exactly (0.0 + -0.0 is 0.0): column k takes
+// the term l = k alone, columns j > k the terms l > k alone, with the bits of
+// the full sums. Otherwise every term is added.
+[[gnu::always_inline]] inline void qrform(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q,
+                                          double* w) {
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       r[i + j * ld] = (j > i) ? a[i + j * ld] : (j == i) ? d[i] : 0.0;
@@ -74,20 +97,95 @@ void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, 
     for (int32_t i = k; i < n; ++i) s = s + u[i] * u[i];
     const double h = s / 2.0;
     if (h == 0.0) continue;  // reflection skipped by QRFACT
-    for (int32_t j = k; j < n; ++j) {
-      double* wj = w + j * ld;
-      const double* qj = q + j * ld;
-      for (int32_t i = k; i < n; ++i) wj[i] = 0.0;
-      for (int32_t l = k; l < n; ++l) {
-        const double qlj = qj[l];
-        const double ul = u[l];
-        for (int32_t i = k; i < n; ++i) wj[i] = wj[i] + qlj * u[i] * ul / h;
+    const bool finite = std::isfinite(s);
+    for (int32_t g = k; g < n; g += qrlanes) {
+      // Rows g..g+qrlanes-1 of every column; ug holds their elements of u.
+      const int32_t rows = std::min(qrlanes, n - g);
+      double ug[qrlanes];
+      for (int32_t p = 0; p < qrlanes; ++p) ug[p] = (p < rows) ? u[g + p] : 0.0;
+      for (int32_t j = k; j < n; ++j) {
+        const double* qj = q + j * ld;
+        const int32_t l0 = (finite && j > k) ? k + 1 : k;
+        const int32_t l1 = (finite && j == k) ? k + 1 : n;
+        double acc[qrlanes] = {0.0, 0.0, 0.0, 0.0};
+        for (int32_t l = l0; l < l1; ++l) {
+          const double qlj = qj[l];
+          const double ul = u[l];
+          for (int32_t p = 0; p < qrlanes; ++p) acc[p] = acc[p] + qlj * ug[p] * ul / h;
+        }
+        for (int32_t p = 0; p < rows; ++p) w[g + p + j * ld] = acc[p];
       }
     }
     for (int32_t j = k; j < n; ++j) {
       for (int32_t i = k; i < n; ++i) q[i + j * ld] = q[i + j * ld] - w[i + j * ld];
     }
   }
+}
+
+// One kernel of each routine per instruction-set level, chosen once at
+// start-up from what the processor supports.
+using Matprd = void (*)(const double*, int32_t, int32_t, const double*, int32_t, double*, int32_t);
+using Qrfact = void (*)(double*, int32_t, int32_t, double*, double*);
+using Qrform = void (*)(const double*, int32_t, int32_t, const double*, double*, double*, double*);
+
+struct Kernels {
+  Matprd matprd;
+  Qrfact qrfact;
+  Qrform qrform;
+};
+
+void matprdBase(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+void qrfactBase(double* a, int32_t n, int32_t ld, double* c, double* d) { qrfact(a, n, ld, c, d); }
+void qrformBase(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void matprdV3(const double* a, int32_t p, int32_t q, const double* b,
+                                                        int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+__attribute__((target("arch=x86-64-v3"))) void qrfactV3(double* a, int32_t n, int32_t ld, double* c, double* d) {
+  qrfact(a, n, ld, c, d);
+}
+__attribute__((target("arch=x86-64-v3"))) void qrformV3(const double* a, int32_t n, int32_t ld, const double* d,
+                                                        double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void matprdV4(const double* a, int32_t p, int32_t q, const double* b,
+                                                        int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+__attribute__((target("arch=x86-64-v4"))) void qrfactV4(double* a, int32_t n, int32_t ld, double* c, double* d) {
+  qrfact(a, n, ld, c, d);
+}
+__attribute__((target("arch=x86-64-v4"))) void qrformV4(const double* a, int32_t n, int32_t ld, const double* d,
+                                                        double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+Kernels chooseKernels() {
+  switch (isaLevel()) {
+    case IsaLevel::v4: return {matprdV4, qrfactV4, qrformV4};
+    case IsaLevel::v3: return {matprdV3, qrfactV3, qrformV3};
+    default: return {matprdBase, qrfactBase, qrformBase};
+  }
+}
+
+const Kernels kernels = chooseKernels();
+
+}  // namespace
+
+void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+  kernels.matprd(a, p, q, b, r, c, ld);
+}
+
+void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) { kernels.qrfact(a, n, ld, c, d); }
+
+void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+  kernels.qrform(a, n, ld, d, r, q, w);
 }
 
 }  // namespace tarno

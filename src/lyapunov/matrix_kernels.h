@@ -9,7 +9,9 @@ namespace tarno {
 // Storage convention of every matrix here: column by column with leading
 // dimension ld; element (i, j), both counted from 0, is a[i + j * ld]. Only
 // rows and columns inside the stated sizes are read or written; the rest of
-// each array is left as it was. Nothing is allocated.
+// each array is left as it was. Nothing is allocated. Each routine is compiled
+// for baseline x86-64, x86-64-v3 and x86-64-v4 and runs the best level the
+// processor supports; every level gives the same bits.
 
 // C = A * B for A of p x q, B of q x r, C of p x r, all with leading dimension ld.
 // C must not share storage with A or B. Each C(i, j) starts at 0.0 and receives
