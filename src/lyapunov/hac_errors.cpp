@@ -3,8 +3,10 @@
 #include "lyapunov/hac_errors.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/capacity.h"
+#include "core/isa_level.h"
 #include "pool/parallel_rows.h"
 
 namespace tarno {
@@ -46,22 +48,92 @@ void hacBandwidth(double rho, int32_t T, double& snw, double& spz, double& sqs) 
   sqs = bwqsf * std::pow(alpha2 * dt, bwpqe);
 }
 
-// Pair k = 0..T-j-1 is l(j + k) l(k). Lane p sums the pairs k = p (mod 8) in
-// increasing k; the lanes are then combined pairwise in a fixed tree. The eight
-// independent lanes let the loop run in vector registers with the same result
-// in every build.
-double hacGamma(const double* l, int32_t T, int32_t j) {
-  constexpr int32_t lanes = 8;
-  const double* x = l + j;
-  const int32_t n = T - j;
-  double acc[lanes] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  int32_t k = 0;
+namespace {
+
+constexpr int32_t lanes = 8;
+
+// Pair k = 0..n-1 is x(k) l(k). Lane p sums the pairs k = p (mod 8) in
+// increasing k; the lanes are then combined pairwise in a fixed tree. The
+// eight independent lanes let the loop run in vector registers with the same
+// result in every build. gammaFinish adds the pairs from k on (k a multiple of
+// 8) to lanes that hold the pairs before k; gammaCombine is the tree.
+[[gnu::always_inline]] inline void gammaFinish(double* acc, const double* x, const double* l, int32_t k, int32_t n) {
   for (; k + lanes <= n; k += lanes) {
     for (int32_t p = 0; p < lanes; ++p) acc[p] = acc[p] + x[k + p] * l[k + p];
   }
   for (int32_t p = 0; k + p < n; ++p) acc[p] = acc[p] + x[k + p] * l[k + p];
+}
+
+double gammaCombine(const double* acc) {
   return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
 }
+
+// hacGammas: the pairs that every lag of the block has go through the lags
+// together, eight at a time, so that the 32 lanes are independent and no
+// lane waits on its previous sum; each lag then finishes its own pairs. The
+// eight lanes of a lag are two vectors of four of the compiler's vector
+// extension: lane p of every operation is the scalar operation of lane p.
+constexpr int32_t half = lanes / 2;
+using Half = double __attribute__((vector_size(half * sizeof(double))));
+
+[[gnu::always_inline]] inline void gammas(const double* l, int32_t T, int32_t j, double* g) {
+  Half lo[gammablock] = {}, hi[gammablock] = {};
+  const double* x = l + j;
+  const int32_t common = T - j - (gammablock - 1);
+  int32_t k = 0;
+  for (; k + lanes <= common; k += lanes) {
+    Half llo, lhi;
+    std::memcpy(&llo, l + k, sizeof llo);
+    std::memcpy(&lhi, l + k + half, sizeof lhi);
+    for (int32_t b = 0; b < gammablock; ++b) {
+      Half xlo, xhi;
+      std::memcpy(&xlo, x + k + b, sizeof xlo);
+      std::memcpy(&xhi, x + k + b + half, sizeof xhi);
+      lo[b] = lo[b] + xlo * llo;
+      hi[b] = hi[b] + xhi * lhi;
+    }
+  }
+  for (int32_t b = 0; b < gammablock; ++b) {
+    double acc[lanes];
+    std::memcpy(acc, &lo[b], sizeof lo[b]);
+    std::memcpy(acc + half, &hi[b], sizeof hi[b]);
+    gammaFinish(acc, x + b, l, k, T - j - b);
+    g[b] = gammaCombine(acc);
+  }
+}
+
+// hacGammas compiled for each instruction-set level, chosen once at start-up.
+using GammasKernel = void (*)(const double* l, int32_t T, int32_t j, double* g);
+
+// Baseline x86-64 has too few vector registers for the block: one lag after another.
+void gammasBase(const double* l, int32_t T, int32_t j, double* g) {
+  for (int32_t b = 0; b < gammablock; ++b) g[b] = hacGamma(l, T, j + b);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void gammasV3(const double* l, int32_t T, int32_t j, double* g) {
+  gammas(l, T, j, g);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void gammasV4(const double* l, int32_t T, int32_t j, double* g) {
+  gammas(l, T, j, g);
+}
+
+GammasKernel chooseGammas() {
+  const IsaLevel level = isaLevel();
+  return level == IsaLevel::v4 ? gammasV4 : level == IsaLevel::v3 ? gammasV3 : gammasBase;
+}
+
+const GammasKernel gammasKernel = chooseGammas();
+
+}  // namespace
+
+double hacGamma(const double* l, int32_t T, int32_t j) {
+  double acc[lanes] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  gammaFinish(acc, l + j, l, 0, T - j);
+  return gammaCombine(acc);
+}
+
+void hacGammas(const double* l, int32_t T, int32_t j, double* g) { gammasKernel(l, T, j, g); }
 
 namespace {
 
@@ -92,8 +164,14 @@ void hacColumn(int32_t T, double lambda, double* l, double& senw, double& sepz, 
   double vqs = gamma0;
   bool nwon = true;
   bool pzon = true;
+  double gblock[gammablock];
   for (int32_t j = 1; j < T; ++j) {
-    const double g = hacGamma(l, T, j);
+    // Gamma(j) from the block of lags that starts at j - (j - 1) % gammablock,
+    // the last lags, too few for a block, one at a time.
+    const int32_t b = (j - 1) % gammablock;
+    const bool inblock = j - b + gammablock - 1 < T;
+    if (inblock && b == 0) hacGammas(l, T, j, gblock);
+    const double g = inblock ? gblock[b] : hacGamma(l, T, j);
     const double dj = j;
     if (nwon) {
       const double x = dj / snw;

@@ -214,7 +214,8 @@ TEST(HacKernels, Weights) {
 }
 
 // Gamma(j) by eight interleaved partial sums against a plain sequential sum,
-// for pair counts covering every remainder modulo eight.
+// for pair counts covering every remainder modulo eight; blocks of lags
+// against single lags bit for bit.
 TEST(HacKernels, LagSumMatchesSequentialSum) {
   const std::vector<double> l = arSeries(40, 7u);
   for (int32_t T = 2; T <= 40; ++T) {
@@ -225,6 +226,12 @@ TEST(HacKernels, LagSumMatchesSequentialSum) {
         a += std::fabs(l[t] * l[t - j]);
       }
       EXPECT_NEAR(hacGamma(l.data(), T, j), s, 1e-15 * a + 1e-300) << "T " << T << " j " << j;
+    }
+    // A block of lags at a time: the bits of one lag at a time.
+    for (int32_t j = 1; j + gammablock - 1 < T; ++j) {
+      double g[gammablock];
+      hacGammas(l.data(), T, j, g);
+      for (int32_t b = 0; b < gammablock; ++b) EXPECT_EQ(g[b], hacGamma(l.data(), T, j + b)) << "T " << T << " j " << j + b;
     }
   }
   // Exact integer products: equal whatever the order.
