@@ -3,6 +3,7 @@
 #include "numlib/lm_qr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/capacity.h"
 #include "core/thread_instance.h"
 #include "numlib/lapack_calls.h"
+#include "numlib/qr_kernels.h"
 #include "pool/parallel_rows.h"
 
 
@@ -20,13 +22,13 @@ namespace {
 
 constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
-constexpr int32_t lwork = 64 * maxcol;  // workspace of one LAPACK call
+constexpr int32_t lwork = std::max<int32_t>(64 * maxcol, qrStackWork(maxcol));  // workspace of one call
 
 // The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
 // leading dimension, at panel + first[b] * (n + 1). Then each block's
-// reflectors and LAPACK workspace, and the small triangle's workspaces.
+// reflectors and workspace, and the small triangle's workspaces.
 struct QrWork {
   double panel[static_cast<int64_t>(maxobs) * maxcol];
   double tau[maxblk][maxcol];
@@ -55,11 +57,14 @@ void checkInfo(const char* routine, int32_t info) {
   std::abort();
 }
 
-// Runs task for blocks 0..nblk-1: on the pool when the library's calls may
-// run concurrently, else one after another on the calling thread. The blocks
-// are the same either way, and so are the results.
-void runTasks(const LapackCalls& la, int32_t nblk, BlockTask task, void* ctx) {
-  if (la.concurrent) {
+// The choice of kernels: -1 until the first call of qrChoice.
+std::atomic<int> chosen{-1};
+
+// Runs task for blocks 0..nblk-1: on the pool when the kernels may run
+// concurrently, else one after another on the calling thread. The blocks are
+// the same either way, and so are the results.
+void runTasks(int32_t nblk, BlockTask task, void* ctx) {
+  if (lmQrConcurrent()) {
     parallelBlocks(nblk, task, ctx);
   } else {
     for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
@@ -94,8 +99,10 @@ void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, d
   }
 }
 
+// One factorisation: exactly one of la (LAPACK's kernels) and ek (Eigen's) is set.
 struct Job {
   const LapackCalls* la;
+  const QrKernels* ek;
   QrWork* w;
   int32_t m, n, ldfjac;
   const double* fjac;
@@ -125,6 +132,10 @@ void leaf(int32_t b, void* ctx) {
   }
   double* dst = p + static_cast<int64_t>(n) * mb;
   for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
+  if (job.ek != nullptr) {
+    job.ek->leaf(mb, nc, p, mb, job.w->work[b]);
+    return;
+  }
   int32_t info = 0;
   job.la->dgeqrf(&mb, &nc, p, &mb, job.w->tau[b], job.w->work[b], &lwork, &info);
   checkInfo("dgeqrf", info);
@@ -140,6 +151,10 @@ void combine(int32_t task, void* ctx) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
+  if (job.ek != nullptr) {
+    job.ek->stack(nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->work[b]);
+    return;
+  }
   TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
         job.w->work[b]);
 }
@@ -151,7 +166,29 @@ void combine(int32_t task, void* ctx) {
 // 15 blocks and 14 combinations on one, two and fifteen threads.
 int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
 
+// The kernels of the choice: the loaded LAPACK's, or Eigen's (null in job).
+void chooseKernels(Job* job) {
+  if (qrChoice() == QrChoice::eigen) {
+    job->ek = &eigenQrKernels();
+  } else {
+    job->la = &lapackCalls();
+  }
+}
+
 }  // namespace
+
+QrChoice qrChoice() {
+  int c = chosen.load(std::memory_order_acquire);
+  if (c < 0) {
+    c = static_cast<int>(qrChoiceFromEnvironment());
+    chosen.store(c, std::memory_order_release);
+  }
+  return static_cast<QrChoice>(c);
+}
+
+void setQrChoice(QrChoice choice) { chosen.store(static_cast<int>(choice), std::memory_order_release); }
+
+bool lmQrConcurrent() { return qrChoice() == QrChoice::eigen || lapackCalls().concurrent; }
 
 int32_t lmQrBlocks(int32_t m, int32_t n) {
   RowBlocks rb;
@@ -161,17 +198,17 @@ int32_t lmQrBlocks(int32_t m, int32_t n) {
 
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
-  const LapackCalls& la = lapackCalls();
   QrWork& qw = qrWork();
-  Job job{&la, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  chooseKernels(&job);
   rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  runTasks(la, job.rb.nblk, leaf, &job);
+  runTasks(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    runTasks(la, npairs, combine, &job);
+    runTasks(npairs, combine, &job);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is
@@ -192,6 +229,11 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   for (int32_t i = 0; i < n; ++i) qtf[i] = i < tr ? tf[i] : 0.0;
 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
+  if (job.ek != nullptr) {
+    job.ek->pivoted(n, r, ldr, ipvt, qtf);
+    return;
+  }
+  const LapackCalls& la = *job.la;
   for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
   int32_t info = 0;
   la.dgeqp3(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
@@ -208,7 +250,6 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds) {
-  const LapackCalls& la = lapackCalls();
   QrWork& qw = qrWork();
   const double root = std::sqrt(par);
   for (int32_t k = 0; k <= n; ++k) {
@@ -223,7 +264,11 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  TPQRT(la, n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
+  if (qrChoice() == QrChoice::eigen) {
+    eigenQrKernels().stack(n, n + 1, s, lds, qw.bdiag, n, qw.work2);
+  } else {
+    TPQRT(lapackCalls(), n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
+  }
   triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, qw.c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = qw.c1[k];
 }

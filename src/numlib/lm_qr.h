@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "numlib/qr_library.h"
+
 namespace tarno {
 
 // Factors the m x n Jacobian J (fjac, leading dimension ldfjac) with the
@@ -22,7 +24,9 @@ namespace tarno {
 // of the combined triangle carries Q^T f. The blocks run on the thread pool
 // (one after another when the loaded library's calls may not run
 // concurrently), each LAPACK call on one thread, so the result is the same
-// bit for bit whatever the number of threads.
+// bit for bit whatever the number of threads. The kernels are LAPACK's or
+// Eigen's as qrChoice() says; the two give the same factorisation to
+// rounding, not the same bits.
 // fjac is only read.
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);
@@ -30,6 +34,17 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 // Row blocks of lmQrFactor's partition for an m x n Jacobian: the most
 // threads its factorisation can keep busy.
 int32_t lmQrBlocks(int32_t m, int32_t n);
+
+// The kernels of lmQrFactor and lmSolve: TARNO_QR's choice, read at the first
+// call, unless setQrChoice has chosen. setQrChoice is for tests and
+// benchmarks, and not to be called while a factorisation runs.
+QrChoice qrChoice();
+void setQrChoice(QrChoice choice);
+
+// Whether factorisations may run on several threads at once (networks fitted
+// at once): always with Eigen's kernels; with LAPACK's only when the loaded
+// build of OpenBLAS allows concurrent calls.
+bool lmQrConcurrent();
 
 // Solves, for par > 0, the damped system of one trial of the LM parameter:
 // z minimises || [R; sqrt(par) D_P] z - [qtf; 0] || with D_P(j, j) = diag[ipvt[j]],

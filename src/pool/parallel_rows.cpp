@@ -1,5 +1,5 @@
 // The fixed row partition and the thread pool that runs one task per block.
-// Workers are started once and sleep between jobs; a job allocates nothing.
+// Workers are started once and wait between jobs; a job allocates nothing.
 #include "pool/parallel_rows.h"
 
 #include <sched.h>
@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <semaphore>
 #include <thread>
 
 namespace tarno {
@@ -21,14 +20,22 @@ void rowBlocks(int32_t m, int32_t minrows, RowBlocks* rb) {
 
 namespace {
 
-// The pool: nthr - 1 workers beside the calling thread, each sleeping on a
-// semaphore of its own. A job of nblk blocks wakes min(nblk - 1, workers)
-// of them; they and the caller take blocks from the shared counter until
-// none is left, and the caller returns once every worker it woke has
-// reported back, so that none can still be taking blocks when the next job
-// resets the counter.
-struct Slot {
-  std::binary_semaphore go{0};
+// The pool: nthr - 1 workers beside the calling thread, each waiting on a
+// ticket of its own. A job of nblk blocks hands tickets to min(nblk - 1,
+// workers) of them; they and the caller take blocks from the shared counter
+// until none is left, and the caller returns once every worker it called
+// has reported back, so that none can still be taking blocks when the next
+// job resets the counter.
+//
+// Jobs come in quick succession during a fit (every residual and Jacobian
+// evaluation, every factorisation), so a waiting thread first spins for a
+// few tens of microseconds, and only then sleeps in the kernel: a job then
+// starts in well under a microsecond instead of after one wake-up per
+// worker, and an idle pool burns no processor time beyond those spins.
+constexpr int32_t spins = 4096;  // pause instructions before a wait sleeps
+
+struct alignas(64) Slot {
+  std::atomic<uint32_t> ticket{0};  // the number of the worker's latest job
 };
 
 struct Pool {
@@ -36,13 +43,29 @@ struct Pool {
   int32_t nworkers = 0;    // workers running
   std::thread workers[maxthr];
   Slot slots[maxthr];
-  std::counting_semaphore<maxthr> done{0};
+  alignas(64) std::atomic<int32_t> busy{0};  // workers of the current job still taking blocks
+  uint32_t jobs = 0;                          // jobs handed out so far (the caller's count)
   bool quit = false;
   BlockTask task = nullptr;
   void* ctx = nullptr;
   int32_t nblk = 0;
-  std::atomic<int32_t> next{0};
+  alignas(64) std::atomic<int32_t> next{0};
 };
+
+// Waits until value differs from old: spins, then sleeps; returns the new value.
+template <class T>
+T awaitChange(const std::atomic<T>& value, T old) {
+  for (int32_t k = 0; k < spins; ++k) {
+    const T now = value.load(std::memory_order_acquire);
+    if (now != old) return now;
+    __builtin_ia32_pause();
+  }
+  for (;;) {
+    value.wait(old, std::memory_order_acquire);
+    const T now = value.load(std::memory_order_acquire);
+    if (now != old) return now;
+  }
+}
 
 Pool pool;
 
@@ -83,18 +106,33 @@ void runblocks() {
   }
 }
 
-void workerloop(int32_t w) {
+// Worker w, started when its ticket was seen: it runs the jobs of the later tickets.
+void workerloop(int32_t w, uint32_t seen) {
   for (;;) {
-    pool.slots[w].go.acquire();
+    seen = awaitChange(pool.slots[w].ticket, seen);
     if (pool.quit) return;
     runblocks();
-    pool.done.release();
+    if (pool.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.busy.notify_one();
   }
+}
+
+// Hands the current job (or the quit) to workers 0..nwake-1.
+void callworkers(int32_t nwake) {
+  ++pool.jobs;
+  for (int32_t k = 0; k < nwake; ++k) {
+    pool.slots[k].ticket.store(pool.jobs, std::memory_order_release);
+    pool.slots[k].ticket.notify_one();
+  }
+}
+
+// Waits until every worker called for the current job has reported back.
+void awaitworkers() {
+  for (int32_t left = pool.busy.load(std::memory_order_acquire); left != 0;) left = awaitChange(pool.busy, left);
 }
 
 void stopworkers() {
   pool.quit = true;
-  for (int32_t k = 0; k < pool.nworkers; ++k) pool.slots[k].go.release();
+  callworkers(pool.nworkers);
   for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
   pool.nworkers = 0;
   pool.quit = false;
@@ -108,7 +146,9 @@ PoolEnd poolend;
 
 void startworkers() {
   if (pool.nthr == 0) pool.nthr = startcount();
-  for (int32_t k = 0; k + 1 < pool.nthr; ++k) pool.workers[k] = std::thread(workerloop, k);
+  for (int32_t k = 0; k + 1 < pool.nthr; ++k) {
+    pool.workers[k] = std::thread(workerloop, k, pool.slots[k].ticket.load(std::memory_order_relaxed));
+  }
   pool.nworkers = pool.nthr - 1;
 }
 
@@ -159,11 +199,12 @@ void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
   pool.task = task;
   pool.ctx = ctx;
   pool.nblk = nblk;
-  pool.next.store(0);
+  pool.next.store(0, std::memory_order_relaxed);
   const int32_t nwake = std::min(nblk - 1, pool.nworkers);
-  for (int32_t k = 0; k < nwake; ++k) pool.slots[k].go.release();
+  pool.busy.store(nwake, std::memory_order_relaxed);
+  callworkers(nwake);
   runblocks();
-  for (int32_t k = 0; k < nwake; ++k) pool.done.acquire();
+  awaitworkers();
 }
 
 }  // namespace tarno

@@ -9,6 +9,7 @@
 #include "estimate/baseline.h"
 #include "estimate/scaling.h"
 #include "numlib/nls_solver.h"
+#include "numlib/qr_library.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "run/capacity_check.h"
@@ -36,11 +37,13 @@ static void checkUsage(int argc) {
   }
 }
 
-// One console record when TARNO_THREADS holds something the pool ignores;
-// nothing when it is unset or valid.
-static void noteThreadSetting() {
+// One console record for each of TARNO_THREADS and TARNO_QR that holds
+// something the program ignores; nothing when they are unset or valid.
+static void noteIgnoredSettings() {
   if (threadsSettingIgnored())
     RecordWriter::console().writeFree({" TARNO_THREADS is not a whole number from 1 to 64: it is ignored."});
+  if (qrSettingIgnored())
+    RecordWriter::console().writeFree({" TARNO_QR is neither lapack nor eigen: it is ignored."});
 }
 
 // The argument in a field of namelen characters: a longer one is cut, a
@@ -77,7 +80,7 @@ void RUNCTL(int argc, char** argv) {
   ERSET(0, 0, 0);
   setSolverScaling();
   checkUsage(argc);
-  noteThreadSetting();
+  noteIgnoredSettings();
   holdName(argv[1], ctlname);
   RDCTL(ctlname, namelen, rset);
   CHKCAP(rset);

@@ -1,0 +1,50 @@
+// The factorisation kernels built on Eigen for each instruction-set level: a
+// private shared library of which the loader picks the build for the processor.
+#pragma once
+
+#include <cstdint>
+
+namespace tarno {
+
+// Panel width of the blocked reductions.
+constexpr int32_t qrPanel = 32;
+
+// Doubles of workspace of leaf and pivoted, and of stack, for nc columns.
+constexpr int64_t qrKernelWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); }
+constexpr int64_t qrStackWork(int32_t nc) {
+  return qrPanel + qrPanel * qrPanel + (2 * static_cast<int64_t>(qrPanel) + 1) * nc;
+}
+
+// The kernels, column-major with explicit leading dimensions. Each call runs
+// on the calling thread, works in its arguments and workspace alone, and
+// gives the same bits on every call with the same arguments and the same
+// library (the bits differ between instruction-set levels). Eigen's products
+// take their packing buffers from the stack or, for large blocks, the heap:
+// a few per call, never per observation.
+struct QrKernels {
+  // Blocked Householder QR in place of the m x nc matrix a (m >= 1): on return
+  // the upper triangle of its first min(m, nc) rows is R (a trapezoid when
+  // m < nc) with zeros below the diagonal; the rows below are overwritten.
+  // work: qrKernelWork(nc).
+  void (*leaf)(int32_t m, int32_t nc, double* a, int32_t lda, double* work);
+
+  // QR of the stacked [A; B] of two n x nc matrices whose first n columns are
+  // upper triangular (n <= nc): on return A holds the triangle R of the first
+  // n columns and the transformed last nc - n columns, and B is overwritten.
+  // The reflectors keep the structure: reflector k touches row k of A and
+  // rows 0..k of B only; they are applied in panels of qrPanel columns.
+  // work: qrStackWork(nc).
+  void (*stack)(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work);
+
+  // Householder QR with column pivoting of the n x n matrix r: R P = Q2 R2 with
+  // |R2(j,j)| not increasing in j. On return r holds R2 (zero below the
+  // diagonal), jpvt[j] the 0-based column of R that P moves to column j, and
+  // qtf (n) is replaced by Q2^T qtf.
+  void (*pivoted)(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf);
+};
+
+}  // namespace tarno
+
+// The library's one entry point: its kernels, built for the level it was
+// compiled for, and that level's name ("x86-64", "x86-64-v3", "x86-64-v4").
+extern "C" __attribute__((visibility("default"))) const tarno::QrKernels* tarnoQrKernels(const char** level);
