@@ -79,10 +79,10 @@ constexpr int32_t qrlanes = 4;
 //
 // Rows and columns 0..k of q are still those of the identity when reflection k
 // is applied. So when |u|^2 is finite (every u(i) finite), a term whose
-// q(l, j) is 0.0 is a zero, and adding a zero to a sum that starts at 0.0
-// gives the sum of the other terms exactly (0.0 + -0.0 is 0.0): column k takes
-// the term l = k alone, columns j > k the terms l > k alone, with the bits of
-// the full sums. Otherwise every term is added.
+// q(l, j) is 0.0 is +-0.0; a sum that starts at 0.0 is never -0.0 (rounding to
+// nearest), and adding +-0.0 to it leaves it as it is: column k takes the term
+// l = k alone, columns j > k the terms l > k alone, with the bits of the full
+// sums. Otherwise every term is added.
 [[gnu::always_inline]] inline void qrform(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q,
                                           double* w) {
   for (int32_t j = 0; j < n; ++j) {
