@@ -353,9 +353,10 @@ TEST(BadInput, TrailingTabsAreNotPartOfAFileName) {
   EXPECT_EQ(files["report.out"], "file " + shown);
 }
 
-TEST(BadInput, ThreadCountThatIsNotANumberFrom1To64IsNotedOnce) {
-  // The console is a record of the run: a valid count adds nothing to it, an
-  // empty value counts as unset, anything else one line before the prompts.
+TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
+  // The console is a record of the run: a valid TARNO_THREADS or TARNO_QR
+  // adds nothing to it, an empty value counts as unset, anything else one
+  // line before the prompts, and the run goes on as without it.
   ScratchDir first;
   first.put("run.ctl", controlText(baseSpec()));
   first.put("data.dat", baseData);
@@ -364,23 +365,29 @@ TEST(BadInput, ThreadCountThatIsNotANumberFrom1To64IsNotedOnce) {
   const ProcessRun reference = test::runProcess(first, test::tarnoBinary(), {"run.ctl"}, one);
   ASSERT_EQ(reference.status, exitOk);
   const std::string report = first.get("report.out");
-  const std::string note = "  TARNO_THREADS is not a whole number from 1 to 64: it is ignored.\n";
+  const std::string threads = "  TARNO_THREADS is not a whole number from 1 to 64: it is ignored.\n";
+  const std::string qr = "  TARNO_QR is neither lapack nor eigen: it is ignored.\n";
   const struct {
+    const char* variable;
     const char* value;
     bool noted;
   } cases[] = {
-      {"2", false}, {"64", false}, {"", false},  {"0", true},   {"65", true},
-      {"-3", true}, {"4x", true},  {"abc", true}, {"99999999999999999999", true},
+      {"TARNO_THREADS", "2", false}, {"TARNO_THREADS", "64", false}, {"TARNO_THREADS", "", false},
+      {"TARNO_THREADS", "0", true},  {"TARNO_THREADS", "65", true},  {"TARNO_THREADS", "-3", true},
+      {"TARNO_THREADS", "4x", true}, {"TARNO_THREADS", "abc", true}, {"TARNO_THREADS", "99999999999999999999", true},
+      {"TARNO_QR", "lapack", false}, {"TARNO_QR", "", false},        {"TARNO_QR", "LAPACK", true},
+      {"TARNO_QR", "eigen ", true},  {"TARNO_QR", "blas", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("TARNO_THREADS=") + c.value);
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
     ScratchDir dir;
     dir.put("run.ctl", controlText(baseSpec()));
     dir.put("data.dat", baseData);
     test::Launch env;
-    env.env = {{"TARNO_THREADS", c.value}};
+    env.env = {{c.variable, c.value}};
     const ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
     EXPECT_EQ(run.status, exitOk);
+    const std::string& note = std::string(c.variable) == "TARNO_QR" ? qr : threads;
     EXPECT_EQ(run.out, (c.noted ? note : "") + reference.out);
     EXPECT_EQ(dir.get("report.out"), report);
   }

@@ -1,5 +1,6 @@
 // Whole-program runs with 1, 2 and 15 threads: the same control and data files
-// give byte-identical result files and console output.
+// give byte-identical result files and console output, with either choice of
+// factorisation kernels and with Eigen's at every instruction-set level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,15 +41,48 @@ struct Outcome {
   std::string console, report, param, fitted, deriv;
 };
 
-Outcome runWith(const char* threads, const ControlSpec& spec, const std::string& data) {
-  setenv("TARNO_THREADS", threads, 1);
+// How a run is started: its TARNO_QR, and the glibc-hwcaps level to which the
+// dynamic loader is held (empty: the processor's own).
+struct Start {
+  const char* qr;
+  const char* level;
+};
+
+Outcome runWith(const char* threads, const Start& start, const ControlSpec& spec, const std::string& data) {
   ScratchDir dir;
   dir.put("data.dat", data);
   dir.put("run.ctl", test::controlText(spec));
-  const test::ProcessRun run = test::runTarno(dir, {"run.ctl"});
-  unsetenv("TARNO_THREADS");
+  const test::Launch env = test::withEnv({{"TARNO_THREADS", threads}, {"TARNO_QR", start.qr}});
+  const test::ProcessRun run =
+      start.level[0] == '\0'
+          ? test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env)
+          : test::runProcess(dir, "/lib64/ld-linux-x86-64.so.2",
+                             {"--glibc-hwcaps-mask", start.level, test::tarnoBinary(), "run.ctl"}, env);
   return Outcome{run.status, run.out, dir.get(spec.outfile), dir.get(spec.parfile), dir.get(spec.fitfile),
                  dir.get(spec.derfile)};
+}
+
+void expectSame(const Outcome& more, const Outcome& one) {
+  EXPECT_EQ(more.status, one.status);
+  EXPECT_EQ(more.console, one.console);
+  EXPECT_EQ(more.report, one.report);
+  EXPECT_EQ(more.param, one.param);
+  EXPECT_EQ(more.fitted, one.fitted);
+  EXPECT_EQ(more.deriv, one.deriv);
+}
+
+ControlSpec specFor(int ntobs, int nlag, int hmin, int hmax) {
+  ControlSpec spec;
+  spec.ntobs = ntobs;
+  spec.nlag = nlag;
+  spec.hmin = hmin;
+  spec.hmax = hmax;
+  spec.lesw = 1;
+  spec.maxit = 100;
+  spec.parsw = 1;
+  spec.fitsw = 1;
+  spec.dersw = 1;
+  return spec;
 }
 
 // One thread fits one network after another. With more, a run of large
@@ -65,33 +99,34 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
       {"small networks at once, with the empty pass 0", 1500, 2, 0, 6},
       {"at once, the larger fits refused (fewer observations than weights)", 40, 2, 8, 11},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<double> x = series(c.ntobs + c.nlag);
-    ControlSpec spec;
-    spec.ntobs = c.ntobs;
-    spec.nlag = c.nlag;
-    spec.hmin = c.hmin;
-    spec.hmax = c.hmax;
-    spec.lesw = 1;
-    spec.maxit = 100;
-    spec.parsw = 1;
-    spec.fitsw = 1;
-    spec.dersw = 1;
-    const std::string data = test::dataText(x, c.nlag);
-    const Outcome one = runWith("1", spec, data);
-    ASSERT_EQ(one.status, exitOk) << one.console;
-    ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
-    for (const char* k : {"2", "15"}) {
-      SCOPED_TRACE(k);
-      const Outcome more = runWith(k, spec, data);
-      EXPECT_EQ(more.status, one.status);
-      EXPECT_EQ(more.console, one.console);
-      EXPECT_EQ(more.report, one.report);
-      EXPECT_EQ(more.param, one.param);
-      EXPECT_EQ(more.fitted, one.fitted);
-      EXPECT_EQ(more.deriv, one.deriv);
+  for (const Start start : {Start{"lapack", ""}, Start{"eigen", ""}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(start.qr) + ", " + c.name);
+      const ControlSpec spec = specFor(c.ntobs, c.nlag, c.hmin, c.hmax);
+      const std::string data = test::dataText(series(c.ntobs + c.nlag), c.nlag);
+      const Outcome one = runWith("1", start, spec, data);
+      ASSERT_EQ(one.status, exitOk) << one.console;
+      ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
+      for (const char* k : {"2", "15"}) {
+        SCOPED_TRACE(k);
+        expectSame(runWith(k, start, spec, data), one);
+      }
     }
+  }
+}
+
+// Each copy of the kernels' library gives the same bits on one thread and on
+// fifteen; the loader is held to each level the processor has.
+TEST(Determinism, EigenKernelsAtEachLevelSameWithOneAndFifteenThreads) {
+  const ControlSpec spec = specFor(5000, 4, 6, 6);
+  const std::string data = test::dataText(series(5004), 4);
+  for (const char* level : {"x86-64-v4", "x86-64-v3", "none"}) {
+    if (std::string(level) == "x86-64-v4" && !__builtin_cpu_supports("x86-64-v4")) continue;
+    if (std::string(level) == "x86-64-v3" && !__builtin_cpu_supports("x86-64-v3")) continue;
+    SCOPED_TRACE(level);
+    const Outcome one = runWith("1", Start{"eigen", level}, spec, data);
+    ASSERT_EQ(one.status, exitOk) << one.console;
+    expectSame(runWith("15", Start{"eigen", level}, spec, data), one);
   }
 }
 
