@@ -1,5 +1,6 @@
 // Tests of the matrix product and the Householder QR routines: factors of
-// small matrices, the sign rule of the reflections, zero columns, untouched storage.
+// small matrices, the sign rule of the reflections, zero columns, untouched
+// storage, q bit for bit against the plain loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +98,40 @@ TEST_P(QrReconstruction, FactorsReproduceInput) {
   for (int32_t i = n; i < ld; ++i) EXPECT_EQ(f.d[i], sentinel);
 }
 
+// q against the reflections applied to the identity by the plain loops, every
+// term of every sum added in increasing l: the same bits, signs of zeros too.
+TEST_P(QrReconstruction, QEqualsPlainReflectionsBitForBit) {
+  const QrCase& k = GetParam();
+  const int32_t n = k.n, ld = k.ld;
+  const QrResult f = factor(n, ld, k.rows);
+  std::vector<double> q(n * n), w(n * n);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) q[i + j * n] = (i == j) ? 1.0 : 0.0;
+  for (int32_t c = n - 2; c >= 0; --c) {
+    const double* u = f.a.data() + c * ld;
+    double s = 0.0;
+    for (int32_t i = c; i < n; ++i) s = s + u[i] * u[i];
+    const double h = s / 2.0;
+    if (h == 0.0) continue;
+    for (int32_t j = c; j < n; ++j) {
+      for (int32_t i = c; i < n; ++i) {
+        double sum = 0.0;
+        for (int32_t l = c; l < n; ++l) sum = sum + q[l + j * n] * u[i] * u[l] / h;
+        w[i + j * n] = sum;
+      }
+    }
+    for (int32_t j = c; j < n; ++j)
+      for (int32_t i = c; i < n; ++i) q[i + j * n] = q[i + j * n] - w[i + j * n];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < n; ++i) {
+      const double got = f.q[i + j * ld], want = q[i + j * n];
+      EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+          << "q(" << i << ", " << j << ") = " << got << ", plain " << want;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Matrices, QrReconstruction,
     ::testing::Values(
@@ -107,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         QrCase{"badlyScaled4", 4, 5, {1e-8, 2e8, 3.0, -4.0, 5e-8, 1.0, -1e8, 2.0, 0.0, 7.0, 1.0, 1e-3,
                                       -2e-8, 1.0, 4.0, 1e8}},
         QrCase{"random5", 5, 20, pseudoRandom(25, 11u)},
+        QrCase{"signedZeros4", 4, 4, {-0.0, 1.0, 0.0, 2.0, 0.0, -0.0, 3.0, 0.0, 1.0, 0.0, -0.0, -1.0, -0.0, 2.0, 0.0, 0.0}},
         QrCase{"random20", 20, 20, pseudoRandom(400, 12345u)}),
     [](const ::testing::TestParamInfo<QrCase>& info) { return std::string(info.param.name); });
 
