@@ -145,7 +145,7 @@ struct FixedCaches {
 }  // namespace tarno
 
 extern "C" const tarno::QrKernels* tarnoQrKernels(const char** level) {
-  static const tarno::FixedCaches caches;
+  static const tarno::FixedCaches caches;  // once, before the first product
   *level = tarno::builtLevel;
   return &tarno::kernels;
 }

@@ -1,40 +1,13 @@
-// The choice of factorisation kernels from TARNO_QR, and the loading of the
-// Eigen kernels' library for the processor's instruction-set level.
+// The choice of factorisation kernels from TARNO_QR, and the Eigen kernels of
+// the copy of libtarno-qr.so that the dynamic loader took for the processor.
 #include "numlib/qr_library.h"
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/run_stop.h"
-#include "records/record_writer.h"
-
 namespace tarno {
 
 namespace {
-
-constexpr const char* library = "libtarno-qr.so";
-
-struct Loaded {
-  const QrKernels* kernels;
-  const char* level;
-};
-
-Loaded load() {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  using Entry = const QrKernels* (*)(const char**);
-  Entry entry = handle != nullptr ? reinterpret_cast<Entry>(dlsym(handle, "tarnoQrKernels")) : nullptr;
-  if (entry == nullptr) {
-    const char* why = dlerror();
-    RecordWriter::console().writeFree(
-        {Item(" Cannot load the factorisation library"), Item(library), Item(why != nullptr ? why : "")});
-    endRun(exitStop);
-  }
-  Loaded l{};
-  l.kernels = entry(&l.level);
-  return l;
-}
 
 const char* setting() {
   const char* v = std::getenv("TARNO_QR");
@@ -54,9 +27,10 @@ bool qrSettingIgnored() {
 }
 
 const QrKernels& eigenQrKernels(const char** level) {
-  static const Loaded loaded = load();
-  if (level != nullptr) *level = loaded.level;
-  return *loaded.kernels;
+  const char* built = nullptr;
+  const QrKernels* kernels = tarnoQrKernels(&built);
+  if (level != nullptr) *level = built;
+  return *kernels;
 }
 
 }  // namespace tarno

@@ -16,12 +16,12 @@ QrChoice qrChoiceFromEnvironment();
 // factorisation then ignores it). An unset or empty variable is not ignored but absent.
 bool qrSettingIgnored();
 
-// The Eigen kernels: libtarno-qr.so, loaded at the first call from the
-// program's library folder, where the dynamic loader takes the copy built for
-// the highest instruction-set level the processor supports (the glibc-hwcaps
-// subfolders x86-64-v4 and x86-64-v3, else the baseline copy). A library that
-// cannot be loaded stops the run with a console message naming it. level (may
-// be null) receives the loaded copy's level. Safe to call from any thread.
+// The Eigen kernels of libtarno-qr.so, a library the program is linked with
+// and finds through its run path (lib/tarno of the build tree, or beside the
+// installed program), where the dynamic loader takes the copy built for the
+// highest instruction-set level the processor supports (the glibc-hwcaps
+// subfolders x86-64-v4 and x86-64-v3, else the baseline copy). level (may be
+// null) receives that copy's level. Safe to call from any thread.
 const QrKernels& eigenQrKernels(const char** level = nullptr);
 
 }  // namespace tarno
