@@ -1,15 +1,19 @@
 // Speed of the fit at capacity: the residual and Jacobian routines, the random
-// search, and the least-squares fit per solver iteration, on a noisy series.
+// search, one solver iteration with each choice of factorisation kernels, and
+// the least-squares fit per solver iteration, on a noisy series.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "estimate/fit_network.h"
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/lm_qr.h"
 #include "numlib/nls_solver.h"
+#include "pool/parallel_rows.h"
 #include "state/run_state.h"
 #include "support/counted_callbacks.h"
 #include "support/series.h"
@@ -72,6 +76,40 @@ void BM_RandomSearch(benchmark::State& state) {
   for (auto _ : state) RNDSTA();
 }
 BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One solver iteration at capacity as the driver makes it: the Jacobian, its
+// factorisation, three trial steps of the LM parameter (the driver's usual
+// count) and the residuals at the new point. Arguments: the kernels (0
+// LAPACK's, 1 Eigen's) and the threads (0: all the process may use).
+void BM_CapacityIteration(benchmark::State& state) {
+  setCapacitySeries();
+  RNDSTA();
+  setQrChoice(state.range(0) == 0 ? QrChoice::lapack : QrChoice::eigen);
+  setThreads(static_cast<int32_t>(state.range(1)));
+  const int32_t n = shape.nw;
+  static double fjac[static_cast<int64_t>(maxobs) * maxw], f[maxobs];
+  static double r[static_cast<int64_t>(maxw) * maxw], s[static_cast<int64_t>(maxw) * (maxw + 1)];
+  static double qtf[maxw], acnorm[maxw], diag[maxw], x[maxw];
+  static int32_t ipvt[maxw];
+  NLSFCN(nobs, n, wfit, f);
+  for (auto _ : state) {
+    NLSJAC(nobs, n, wfit, fjac, maxobs);
+    lmQrFactor(nobs, n, fjac, maxobs, fscale, f, r, n, ipvt, qtf, acnorm);
+    for (int32_t k = 0; k < n; ++k) diag[k] = acnorm[k] > 0.0 ? acnorm[k] : 1.0;
+    for (double par : {1.0e-1, 1.0e-2, 1.0e-3}) lmSolve(n, r, n, ipvt, diag, qtf, par, x, s, n);
+    NLSFCN(nobs, n, wfit, f);
+    benchmark::DoNotOptimize(x[0]);
+  }
+  state.SetLabel(std::string(state.range(0) == 0 ? "lapack" : "eigen") + ", " + std::to_string(threadCount()) +
+                 " threads");
+  setThreads(0);
+  setQrChoice(QrChoice::lapack);
+}
+BENCHMARK(BM_CapacityIteration)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 // The fit as FITNET makes it, with counting wrappers around the callbacks so
 // that the time can be given per solver iteration (one Jacobian each).
