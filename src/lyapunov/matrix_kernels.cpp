@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/isa_level.h"
+
 namespace tarno {
 
 namespace {
@@ -12,18 +14,15 @@ namespace {
 // Rows of q handled at once: a fixed width lets the sums stay in vector registers.
 constexpr int32_t qrlanes = 4;
 
-}  // namespace
-
-// Each routine is compiled for baseline x86-64, x86-64-v3 and x86-64-v4, and
-// the dynamic loader binds the copy that the processor supports (GCC's
-// function multiversioning). Contraction is off, so every level performs each
-// element's operations in the same order and gives the same bits.
+// The routines' bodies, inlined into the kernel of each instruction-set level
+// below. Contraction is off, so every level performs each element's operations
+// in the same order and gives the same bits.
 
 // C = A * B. Column j of C is built by adding the columns A(., l) * B(l, j) in
 // increasing l, so every element is summed in increasing l and the inner loop
 // runs down a column.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void MATPRD(
-    const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+[[gnu::always_inline]] inline void matprd(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c,
+                                          int32_t ld) {
   for (int32_t j = 0; j < r; ++j) {
     double* cj = c + j * ld;
     for (int32_t i = 0; i < p; ++i) cj[i] = 0.0;
@@ -39,8 +38,7 @@ __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) vo
 // magnitude from the diagonal down, take sigma = +-(column length) with the sign
 // bit of the diagonal element (-0.0 counts as negative), add sigma to the
 // diagonal, and reflect the columns to the right.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void QRFACT(
-    double* a, int32_t n, int32_t ld, double* c, double* d) {
+[[gnu::always_inline]] inline void qrfact(double* a, int32_t n, int32_t ld, double* c, double* d) {
   for (int32_t k = 0; k < n - 1; ++k) {
     double* ak = a + k * ld;
     double scale = 0.0;
@@ -85,8 +83,8 @@ __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) vo
 // nearest), and adding +-0.0 to it leaves it as it is: column k takes the term
 // l = k alone, columns j > k the terms l > k alone, with the bits of the full
 // sums. Otherwise every term is added.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void QRFORM(
-    const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+[[gnu::always_inline]] inline void qrform(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q,
+                                          double* w) {
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       r[i + j * ld] = (j > i) ? a[i + j * ld] : (j == i) ? d[i] : 0.0;
@@ -122,6 +120,72 @@ __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) vo
       for (int32_t i = k; i < n; ++i) q[i + j * ld] = q[i + j * ld] - w[i + j * ld];
     }
   }
+}
+
+// One kernel of each routine per instruction-set level, chosen once at
+// start-up from what the processor supports.
+using Matprd = void (*)(const double*, int32_t, int32_t, const double*, int32_t, double*, int32_t);
+using Qrfact = void (*)(double*, int32_t, int32_t, double*, double*);
+using Qrform = void (*)(const double*, int32_t, int32_t, const double*, double*, double*, double*);
+
+struct Kernels {
+  Matprd matprd;
+  Qrfact qrfact;
+  Qrform qrform;
+};
+
+void matprdBase(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+void qrfactBase(double* a, int32_t n, int32_t ld, double* c, double* d) { qrfact(a, n, ld, c, d); }
+void qrformBase(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void matprdV3(const double* a, int32_t p, int32_t q, const double* b,
+                                                        int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+__attribute__((target("arch=x86-64-v3"))) void qrfactV3(double* a, int32_t n, int32_t ld, double* c, double* d) {
+  qrfact(a, n, ld, c, d);
+}
+__attribute__((target("arch=x86-64-v3"))) void qrformV3(const double* a, int32_t n, int32_t ld, const double* d,
+                                                        double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void matprdV4(const double* a, int32_t p, int32_t q, const double* b,
+                                                        int32_t r, double* c, int32_t ld) {
+  matprd(a, p, q, b, r, c, ld);
+}
+__attribute__((target("arch=x86-64-v4"))) void qrfactV4(double* a, int32_t n, int32_t ld, double* c, double* d) {
+  qrfact(a, n, ld, c, d);
+}
+__attribute__((target("arch=x86-64-v4"))) void qrformV4(const double* a, int32_t n, int32_t ld, const double* d,
+                                                        double* r, double* q, double* w) {
+  qrform(a, n, ld, d, r, q, w);
+}
+
+Kernels chooseKernels() {
+  switch (isaLevel()) {
+    case IsaLevel::v4: return {matprdV4, qrfactV4, qrformV4};
+    case IsaLevel::v3: return {matprdV3, qrfactV3, qrformV3};
+    default: return {matprdBase, qrfactBase, qrformBase};
+  }
+}
+
+const Kernels kernels = chooseKernels();
+
+}  // namespace
+
+void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld) {
+  kernels.matprd(a, p, q, b, r, c, ld);
+}
+
+void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) { kernels.qrfact(a, n, ld, c, d); }
+
+void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
+  kernels.qrform(a, n, ld, d, r, q, w);
 }
 
 }  // namespace tarno
