@@ -76,6 +76,13 @@ class LmQr : public ::testing::TestWithParam<QrChoice> {
 INSTANTIATE_TEST_SUITE_P(Kernels, LmQr, ::testing::Values(QrChoice::lapack, QrChoice::eigen),
                          [](const auto& info) { return info.param == QrChoice::eigen ? "eigen" : "lapack"; });
 
+// Scale factors as the driver starts them: the column norms, 1 for a zero column.
+std::vector<double> scaleFactors(const Factor& fa) {
+  std::vector<double> diag(fa.acnorm.size());
+  for (size_t k = 0; k < diag.size(); ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
+  return diag;
+}
+
 // Weighted Jacobian entry (i, k).
 double js(const Data& d, int32_t i, int32_t k) { return d.w[i] * d.j[static_cast<size_t>(k) * d.m + i]; }
 
@@ -184,8 +191,8 @@ TEST_P(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
     const Data d = make(c, 3);
     const Factor fa = factor(d);
     const int32_t n = d.n;
-    std::vector<double> diag(n), x(n), s(static_cast<size_t>(n) * (n + 1));
-    for (int32_t k = 0; k < n; ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
+    const std::vector<double> diag = scaleFactors(fa);
+    std::vector<double> x(n), s(static_cast<size_t>(n) * (n + 1));
     for (double par : {1.0e-6, 1.0e-2, 1.0, 1.0e3}) {
       SCOPED_TRACE(par);
       lmSolve(n, fa.r.data(), n, fa.ipvt.data(), diag.data(), fa.qtf.data(), par, x.data(), s.data(), n);
@@ -229,8 +236,8 @@ TEST(LmQrKernels, LapackAndEigenGiveTheSameSteps) {
     for (int32_t q = 0; q < 2; ++q) {
       setQrChoice(q == 0 ? QrChoice::lapack : QrChoice::eigen);
       const Factor fa = factor(d);
-      std::vector<double> diag(d.n), s(static_cast<size_t>(d.n) * (d.n + 1));
-      for (int32_t k = 0; k < d.n; ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
+      const std::vector<double> diag = scaleFactors(fa);
+      std::vector<double> s(static_cast<size_t>(d.n) * (d.n + 1));
       step[q].resize(d.n);
       lmSolve(d.n, fa.r.data(), d.n, fa.ipvt.data(), diag.data(), fa.qtf.data(), 1.0e-3, step[q].data(), s.data(), d.n);
     }
@@ -274,8 +281,8 @@ TEST_P(LmQr, ParameterMeetsTheTrustRegionCondition) {
     const Data d = make(c, 5);
     const Factor fa = factor(d);
     const int32_t n = d.n;
-    std::vector<double> diag(n), x(n), wx(n);
-    for (int32_t k = 0; k < n; ++k) diag[k] = fa.acnorm[k] > 0.0 ? fa.acnorm[k] : 1.0;
+    const std::vector<double> diag = scaleFactors(fa);
+    std::vector<double> x(n), wx(n);
     for (double delta : {1.0e-4, 1.0e-1, 1.0, 1.0e2, 1.0e8}) {
       SCOPED_TRACE(delta);
       double par = 0.0;
