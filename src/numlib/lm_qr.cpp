@@ -22,7 +22,9 @@ namespace {
 
 constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
-constexpr int32_t lwork = std::max<int32_t>(64 * maxcol, qrStackWork(maxcol));  // workspace of one call
+// Workspace of one LAPACK call or kernel.
+constexpr int32_t lwork =
+    static_cast<int32_t>(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol), qrStackWork(maxcol)}));
 
 // The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the

@@ -9,8 +9,8 @@ namespace tarno {
 // Panel width of the blocked reductions.
 constexpr int32_t qrPanel = 32;
 
-// Doubles of workspace of leaf and pivoted, and of stack, for nc columns.
-constexpr int64_t qrKernelWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); }
+// Doubles of workspace of leaf and of stack for nc columns.
+constexpr int64_t qrLeafWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); }
 constexpr int64_t qrStackWork(int32_t nc) {
   return qrPanel + qrPanel * qrPanel + (2 * static_cast<int64_t>(qrPanel) + 1) * nc;
 }
@@ -25,7 +25,7 @@ struct QrKernels {
   // Blocked Householder QR in place of the m x nc matrix a (m >= 1): on return
   // the upper triangle of its first min(m, nc) rows is R (a trapezoid when
   // m < nc) with zeros below the diagonal; the rows below are overwritten.
-  // work: qrKernelWork(nc).
+  // work: qrLeafWork(nc).
   void (*leaf)(int32_t m, int32_t nc, double* a, int32_t lda, double* work);
 
   // QR of the stacked [A; B] of two n x nc matrices whose first n columns are
