@@ -43,6 +43,7 @@ struct QrWork {
   double work3[nbmax * maxcol];
   double tsol[nbmax * nbmax];
   double c1[maxw];
+  alignas(64) double pivwork[qrPivotedWork(maxw, maxthr)];
 };
 
 // One instance for each thread that factors, made at its first factorisation
@@ -168,6 +169,30 @@ void combine(int32_t task, void* ctx) {
 // 15 blocks and 14 combinations on one, two and fifteen threads.
 int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
 
+// Members of the team that makes Eigen's pivoted QR of an n x n triangle:
+// one for about every 24 columns (each step costs the team one barrier).
+int32_t pivotMembers(int32_t n) { return teamMembers(n / 24); }
+
+// One pivoted QR made by a team.
+struct PivotJob {
+  const QrKernels* ek;
+  int32_t n, ldr;
+  double* r;
+  int32_t* ipvt;
+  double* qtf;
+  double* work;
+  int32_t members;
+  TeamBarrier* barrier;
+};
+
+void barrierWait(void* barrier) { static_cast<TeamBarrier*>(barrier)->wait(); }
+
+void pivotMember(int32_t member, void* ctx) {
+  const PivotJob& job = *static_cast<const PivotJob*>(ctx);
+  job.ek->pivoted(job.n, job.r, job.ldr, job.ipvt, job.qtf, job.work,
+                  QrTeam{member, job.members, barrierWait, job.barrier});
+}
+
 // The kernels of the choice: the loaded LAPACK's, or Eigen's (null in job).
 void chooseKernels(Job* job) {
   if (qrChoice() == QrChoice::eigen) {
@@ -232,7 +257,10 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
   if (job.ek != nullptr) {
-    job.ek->pivoted(n, r, ldr, ipvt, qtf);
+    const int32_t members = pivotMembers(n);
+    TeamBarrier barrier(members);
+    PivotJob pj{job.ek, n, ldr, r, ipvt, qtf, qw.pivwork, members, &barrier};
+    parallelTeam(members, pivotMember, &pj);
     return;
   }
   const LapackCalls& la = *job.la;

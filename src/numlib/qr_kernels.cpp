@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarno {
 
@@ -120,14 +121,118 @@ void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb
   }
 }
 
-void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf) {
-  Matrix mat(r, n, n, Eigen::OuterStride<>(ldr));
-  Eigen::ColPivHouseholderQR<Eigen::Ref<Eigen::MatrixXd, 0, Eigen::OuterStride<>>> qr(mat);
-  Vector c(qtf, n);
-  c.applyOnTheLeft(qr.householderQ().adjoint());
-  for (int32_t j = 0; j < n; ++j) {
-    jpvt[j] = static_cast<int32_t>(qr.colsPermutation().indices()(j));
-    mat.col(j).tail(n - j - 1).setZero();
+// Whether the column ca with remaining norm a comes before the column cb with
+// norm b as a pivot: a column (c >= 0) before none, a NaN norm before any
+// number, a larger norm before a smaller, the lower column on a tie.
+bool firstPivot(double a, int32_t ca, double b, int32_t cb) {
+  if (ca < 0 || cb < 0) return ca >= 0;
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && (!std::isnan(b) || ca < cb);
+  return a > b || (a == b && ca < cb);
+}
+
+// pivoted's steps. Column c of R belongs to member c mod members, which
+// updates it and its norms. The shared workspace holds the columns (w, n x n,
+// leading dimension ldw) and the diagonal of R2 (beta); then, for each
+// member, its largest norm and that column after each step (slots, two sets
+// used in turn so that a member may post before the others have read), and
+// in lines of its own its copy of the current reflector and, for its columns
+// c = me + s members, the norms of their remaining rows (vn1[s], -1 once the
+// column is taken) and those norms when last computed in full (vn2[s]).
+void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, double* work, const QrTeam& team) {
+  const int32_t me = team.member;
+  const int32_t nm = team.members;
+  const int64_t ldw = qrLine(n);
+  double* w = work;
+  double* beta = w + ldw * n;
+  double* slots = beta + ldw;
+  double* vbuf = slots + 16 * nm + 3 * me * ldw;
+  double* vn1 = vbuf + ldw;
+  double* vn2 = vn1 + ldw;
+  auto slot = [&](int32_t k, int32_t m) { return slots + 8 * (static_cast<int64_t>(k & 1) * nm + m); };
+  auto column = [&](int32_t c) { return Vector(w + c * ldw, n); };
+  // The partial norms are computed again when downdating them would lose
+  // more than half the digits.
+  const double tol3z = std::sqrt(std::numeric_limits<double>::epsilon());
+
+  double best = 0.0;
+  int32_t bestc = -1;
+  for (int32_t c = me, s = 0; c < n; c += nm, ++s) {
+    column(c) = Eigen::Map<const Eigen::VectorXd>(r + static_cast<int64_t>(c) * ldr, n);
+    vn1[s] = vn2[s] = column(c).norm();
+    if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
+  }
+  slot(0, me)[0] = best;
+  slot(0, me)[1] = bestc;
+  team.sync(team.barrier);
+
+  for (int32_t k = 0; k < n; ++k) {
+    // The pivot: the first of the members' posts.
+    int32_t p = -1;
+    double pnorm = 0.0;
+    for (int32_t m = 0; m < nm; ++m) {
+      const double* sl = slot(k, m);
+      const int32_t c = static_cast<int32_t>(sl[1]);
+      if (firstPivot(sl[0], c, pnorm, p)) pnorm = sl[0], p = c;
+    }
+    if (me == 0) jpvt[k] = p;
+    // Reflector I - tau u u^T with u = [1; v] that maps rows k.. of column p to beta e_k.
+    const double* cp = w + p * ldw;
+    const int32_t nv = n - k - 1;
+    Vector v(vbuf, nv);
+    const double alpha = cp[k];
+    const double xnorm = Eigen::Map<const Eigen::VectorXd>(cp + k + 1, nv).norm();
+    double tau = 0.0;
+    double b = alpha;
+    if (xnorm != 0.0) {
+      b = -std::copysign(std::hypot(alpha, xnorm), alpha);
+      tau = (b - alpha) / b;
+      v = Eigen::Map<const Eigen::VectorXd>(cp + k + 1, nv) * (1.0 / (alpha - b));
+    }
+    if (p % nm == me) {
+      beta[k] = b;
+      vn1[p / nm] = -1.0;
+    }
+    best = 0.0;
+    bestc = -1;
+    for (int32_t c = me, s = 0; c < n; c += nm, ++s) {
+      if (vn1[s] == -1.0) continue;
+      double* a = w + c * ldw;
+      Vector tail(a + k + 1, nv);
+      if (tau != 0.0) {
+        const double h = tau * (a[k] + v.dot(tail));
+        a[k] -= h;
+        tail -= h * v;
+      }
+      if (vn1[s] != 0.0) {
+        const double ratio = std::fabs(a[k]) / vn1[s];
+        const double temp = std::max(0.0, (1.0 - ratio) * (1.0 + ratio));
+        const double drop = vn1[s] / vn2[s];
+        if (temp * drop * drop <= tol3z) {
+          vn1[s] = vn2[s] = nv > 0 ? tail.norm() : 0.0;
+        } else {
+          vn1[s] *= std::sqrt(temp);
+        }
+      }
+      if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
+    }
+    if (me == 0 && tau != 0.0) {
+      Vector tail(qtf + k + 1, nv);
+      const double h = tau * (qtf[k] + v.dot(tail));
+      qtf[k] -= h;
+      tail -= h * v;
+    }
+    slot(k + 1, me)[0] = best;
+    slot(k + 1, me)[1] = bestc;
+    team.sync(team.barrier);
+  }
+
+  // Column j of R2: the rows above j of the column taken at step j, beta[j], zeros.
+  for (int32_t j = me; j < n; j += nm) {
+    double* rj = r + static_cast<int64_t>(j) * ldr;
+    const double* cj = w + jpvt[j] * ldw;
+    for (int32_t i = 0; i < j; ++i) rj[i] = cj[i];
+    rj[j] = beta[j];
+    for (int32_t i = j + 1; i < n; ++i) rj[i] = 0.0;
   }
 }
 

@@ -15,6 +15,23 @@ constexpr int64_t qrStackWork(int32_t nc) {
   return qrPanel + qrPanel * qrPanel + (2 * static_cast<int64_t>(qrPanel) + 1) * nc;
 }
 
+// Doubles of the workspace that the members of pivoted share, for n columns:
+// the columns and each member's data start on cache lines of their own
+// (8 doubles) when the workspace does.
+constexpr int64_t qrLine(int64_t k) { return (k + 7) / 8 * 8; }
+constexpr int64_t qrPivotedWork(int32_t n, int32_t members) {
+  return qrLine(n) * (n + 1) + members * (16 + 3 * qrLine(n));
+}
+
+// The members of a team that make one kernel call together, each on a thread
+// of its own: sync(barrier) returns once every member has called it as often.
+struct QrTeam {
+  int32_t member;   // 0..members-1
+  int32_t members;
+  void (*sync)(void* barrier);
+  void* barrier;
+};
+
 // The kernels, column-major with explicit leading dimensions. Each call runs
 // on the calling thread, works in its arguments and workspace alone, and
 // gives the same bits on every call with the same arguments and the same
@@ -36,11 +53,16 @@ struct QrKernels {
   // work: qrStackWork(nc).
   void (*stack)(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work);
 
-  // Householder QR with column pivoting of the n x n matrix r: R P = Q2 R2 with
-  // |R2(j,j)| not increasing in j. On return r holds R2 (zero below the
-  // diagonal), jpvt[j] the 0-based column of R that P moves to column j, and
-  // qtf (n) is replaced by Q2^T qtf.
-  void (*pivoted)(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf);
+  // Householder QR with column pivoting of the n x n matrix r: R P = Q2 R2,
+  // where step k takes the column of the largest remaining norm (the lowest
+  // column of R on a tie), so that |R2(j,j)| does not increase in j. On
+  // return r holds R2 (zero below the diagonal), jpvt[j] the 0-based column
+  // of R that P moves to column j, and qtf (n) is replaced by Q2^T qtf.
+  // Made by every member of team with the same arguments; the columns of R
+  // are shared out among them, and each step's reflector and pivot are the
+  // same on every member, so the bits do not depend on team.members.
+  // work: qrPivotedWork(n, team.members), the same for every member.
+  void (*pivoted)(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, double* work, const QrTeam& team);
 };
 
 }  // namespace tarno

@@ -106,6 +106,7 @@ void runblocks() {
   }
 }
 
+
 // Worker w, started when its ticket was seen: it runs the jobs of the later tickets.
 void workerloop(int32_t w, uint32_t seen) {
   for (;;) {
@@ -190,21 +191,56 @@ void setThreads(int32_t k) {
 
 void blocksInline(bool on) { inlineblocks = on; }
 
+// Hands the job of nblk blocks to the workers, takes part and waits for
+// them. As a team's member 0, the caller runs block 0 and the workers take the others.
+void runjob(int32_t nblk, BlockTask task, void* ctx, bool team) {
+  if (pool.nworkers + 1 != pool.nthr) startworkers();
+  pool.task = task;
+  pool.ctx = ctx;
+  pool.nblk = nblk;
+  pool.next.store(team ? 1 : 0, std::memory_order_relaxed);
+  const int32_t nwake = std::min(nblk - 1, pool.nworkers);
+  pool.busy.store(nwake, std::memory_order_relaxed);
+  callworkers(nwake);
+  if (team) {
+    task(0, ctx);
+  } else {
+    runblocks();
+  }
+  awaitworkers();
+}
+
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
   if (inlineblocks || threadCount() == 1 || nblk == 1) {
     for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
     return;
   }
-  if (pool.nworkers + 1 != pool.nthr) startworkers();
-  pool.task = task;
-  pool.ctx = ctx;
-  pool.nblk = nblk;
-  pool.next.store(0, std::memory_order_relaxed);
-  const int32_t nwake = std::min(nblk - 1, pool.nworkers);
-  pool.busy.store(nwake, std::memory_order_relaxed);
-  callworkers(nwake);
-  runblocks();
-  awaitworkers();
+  runjob(nblk, task, ctx, false);
+}
+
+int32_t teamMembers(int32_t most) { return inlineblocks ? 1 : std::clamp(most, int32_t{1}, threadCount()); }
+
+// Each of the members - 1 workers called takes one of blocks 1..members-1:
+// a member that waits at a barrier does not finish while another is still
+// to start, so no worker takes two.
+void parallelTeam(int32_t members, BlockTask task, void* ctx) {
+  if (members == 1) {
+    task(0, ctx);
+    return;
+  }
+  runjob(members, task, ctx, true);
+}
+
+void TeamBarrier::wait() {
+  if (members_ == 1) return;
+  const uint32_t phase = phase_.load(std::memory_order_acquire);
+  if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+    arrived_.store(0, std::memory_order_relaxed);
+    phase_.store(phase + 1, std::memory_order_release);
+    phase_.notify_all();
+    return;
+  }
+  awaitChange(phase_, phase);
 }
 
 }  // namespace tarno

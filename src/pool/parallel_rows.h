@@ -2,6 +2,7 @@
 // that runs one task per block: what is computed never depends on the thread count.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace tarno {
@@ -33,6 +34,30 @@ void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
 // network while others fit theirs); off again with false. The blocks, and so
 // the results, are the same either way.
 void blocksInline(bool on);
+
+// Members of a team that run one job together, each on a thread of its own.
+// teamMembers gives how many may (min(most, threadCount()); 1 inside
+// blocksInline); parallelTeam runs task(member, ctx) for member =
+// 0..members-1 all at once, the calling thread as member 0, and returns when
+// all have finished. The members may wait for one another with a
+// TeamBarrier; what they compute must not depend on members, if the results
+// are to be the same whatever the number of threads.
+int32_t teamMembers(int32_t most);
+void parallelTeam(int32_t members, BlockTask task, void* ctx);
+
+// A barrier for the members of one parallelTeam call: wait() returns once
+// every member has called it as often as the caller. A waiting member spins
+// for a few tens of microseconds, then sleeps.
+class TeamBarrier {
+ public:
+  explicit TeamBarrier(int32_t members) : members_(members) {}
+  void wait();
+
+ private:
+  int32_t members_;
+  alignas(64) std::atomic<int32_t> arrived_{0};
+  alignas(64) std::atomic<uint32_t> phase_{0};
+};
 
 // One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
 using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
