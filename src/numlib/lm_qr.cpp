@@ -24,7 +24,7 @@ constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 // Workspace of one LAPACK call or kernel.
 constexpr int32_t lwork =
-    static_cast<int32_t>(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol), qrStackWork(maxcol)}));
+    static_cast<int32_t>(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol), qrStackWork(maxcol, 1)}));
 
 // The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
@@ -43,7 +43,7 @@ struct QrWork {
   double work3[nbmax * maxcol];
   double tsol[nbmax * nbmax];
   double c1[maxw];
-  alignas(64) double pivwork[qrPivotedWork(maxw, maxthr)];
+  alignas(64) double teamwork[std::max(qrPivotedWork(maxw, maxthr), qrStackWork(maxcol, maxthr))];
 };
 
 // One instance for each thread that factors, made at its first factorisation
@@ -102,6 +102,64 @@ void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, d
   }
 }
 
+// How the members of one team of Eigen's kernels wait for one another.
+struct TeamSync {
+  explicit TeamSync(int32_t k) : members(k), barrier(k) {}
+  int32_t members;
+  TeamBarrier barrier;
+  TeamProgress progress;
+};
+
+void teamSync(void* ctx) { static_cast<TeamSync*>(ctx)->barrier.wait(); }
+void teamPost(void* ctx, int32_t k) { static_cast<TeamSync*>(ctx)->progress.post(k); }
+void teamAwait(void* ctx, int32_t k) { static_cast<TeamSync*>(ctx)->progress.await(k); }
+
+QrTeam qrTeam(int32_t member, TeamSync* sync) {
+  return QrTeam{member, sync->members, sync, teamSync, teamPost, teamAwait};
+}
+
+// One call of Eigen's pivoted or stack kernel, made by a team: the kernel's
+// arguments (a is r and jpvt ipvt for pivoted; b, ldb, nc for stack only).
+struct TeamCall {
+  const QrKernels* ek;
+  TeamSync* sync;
+  int32_t n, nc;
+  double* a;
+  int32_t lda;
+  double* b;
+  int32_t ldb;
+  int32_t* jpvt;
+  double* qtf;
+  double* work;
+};
+
+void pivotMember(int32_t member, void* ctx) {
+  const TeamCall& c = *static_cast<const TeamCall*>(ctx);
+  c.ek->pivoted(c.n, c.a, c.lda, c.jpvt, c.qtf, c.work, qrTeam(member, c.sync));
+}
+
+void stackMember(int32_t member, void* ctx) {
+  const TeamCall& c = *static_cast<const TeamCall*>(ctx);
+  c.ek->stack(c.n, c.nc, c.a, c.lda, c.b, c.ldb, c.work, qrTeam(member, c.sync));
+}
+
+// Eigen's kernels on a team of the pool's threads: the pivoted QR with one
+// member for about every 24 columns (each of its steps costs the team one
+// barrier), stack with at most most members (one for each block of qrBlock
+// columns at the most).
+void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
+  TeamSync sync(teamMembers(n / 24));
+  TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
+  parallelTeam(sync.members, pivotMember, &call);
+}
+
+void teamStack(const QrKernels& ek, int32_t most, int32_t n, int32_t nc, double* a, int32_t lda, double* b,
+               int32_t ldb, double* work) {
+  TeamSync sync(teamMembers(std::min(most, (nc + qrBlock - 1) / qrBlock)));
+  TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
+  parallelTeam(sync.members, stackMember, &call);
+}
+
 // One factorisation: exactly one of la (LAPACK's kernels) and ek (Eigen's) is set.
 struct Job {
   const LapackCalls* la;
@@ -113,6 +171,7 @@ struct Job {
   const double* f;
   RowBlocks rb;
   int32_t stride;  // tree level: blocks b and b + stride are combined
+  int32_t pairs;   // the level's combinations
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
@@ -155,7 +214,10 @@ void combine(int32_t task, void* ctx) {
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
   if (job.ek != nullptr) {
-    job.ek->stack(nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->work[b]);
+    // A combination that runs alone has the pool to itself.
+    const bool alone = job.pairs == 1;
+    teamStack(*job.ek, alone ? maxthr : 1, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c),
+              alone ? job.w->teamwork : job.w->work[b]);
     return;
   }
   TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
@@ -168,30 +230,6 @@ void combine(int32_t task, void* ctx) {
 // of n + 1 rows: at 7000 x 441, 7 blocks and 6 combinations were faster than
 // 15 blocks and 14 combinations on one, two and fifteen threads.
 int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
-
-// Members of the team that makes Eigen's pivoted QR of an n x n triangle:
-// one for about every 24 columns (each step costs the team one barrier).
-int32_t pivotMembers(int32_t n) { return teamMembers(n / 24); }
-
-// One pivoted QR made by a team.
-struct PivotJob {
-  const QrKernels* ek;
-  int32_t n, ldr;
-  double* r;
-  int32_t* ipvt;
-  double* qtf;
-  double* work;
-  int32_t members;
-  TeamBarrier* barrier;
-};
-
-void barrierWait(void* barrier) { static_cast<TeamBarrier*>(barrier)->wait(); }
-
-void pivotMember(int32_t member, void* ctx) {
-  const PivotJob& job = *static_cast<const PivotJob*>(ctx);
-  job.ek->pivoted(job.n, job.r, job.ldr, job.ipvt, job.qtf, job.work,
-                  QrTeam{member, job.members, barrierWait, job.barrier});
-}
 
 // The kernels of the choice: the loaded LAPACK's, or Eigen's (null in job).
 void chooseKernels(Job* job) {
@@ -226,7 +264,7 @@ int32_t lmQrBlocks(int32_t m, int32_t n) {
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   QrWork& qw = qrWork();
-  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
+  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0, 0};
   chooseKernels(&job);
   rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
@@ -234,8 +272,8 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   // of the triangle is zero.
   runTasks(job.rb.nblk, leaf, &job);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
-    const int32_t npairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    runTasks(npairs, combine, &job);
+    job.pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
+    runTasks(job.pairs, combine, &job);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is
@@ -257,10 +295,7 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
   if (job.ek != nullptr) {
-    const int32_t members = pivotMembers(n);
-    TeamBarrier barrier(members);
-    PivotJob pj{job.ek, n, ldr, r, ipvt, qtf, qw.pivwork, members, &barrier};
-    parallelTeam(members, pivotMember, &pj);
+    teamPivoted(*job.ek, n, r, ldr, ipvt, qtf, qw.teamwork);
     return;
   }
   const LapackCalls& la = *job.la;
@@ -295,7 +330,7 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
   if (qrChoice() == QrChoice::eigen) {
-    eigenQrKernels().stack(n, n + 1, s, lds, qw.bdiag, n, qw.work2);
+    teamStack(eigenQrKernels(), maxthr, n, n + 1, s, lds, qw.bdiag, n, qw.teamwork);
   } else {
     TPQRT(lapackCalls(), n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
   }

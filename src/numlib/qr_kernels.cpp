@@ -32,7 +32,7 @@ void leaf(int32_t m, int32_t nc, double* a, int32_t lda, double* work) {
 }
 
 // The parts of a panel's workspace: the reflectors' factors tau, the upper
-// triangular T of the block reflector I - V T V^T, a scratch row.
+// triangular T of the block reflector I - V T V^T, a scratch row (qrPanel doubles each).
 struct Panel {
   double* tau;
   double* t;
@@ -111,13 +111,38 @@ void stackUpdate(int32_t n, int32_t k0, int32_t c0, int32_t c1, double* ap, int3
   bc.noalias() -= v * wm;
 }
 
-void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work) {
-  double* panel = work;
-  double* update = work + qrPanel + qrPanel * qrPanel + nc;
-  for (int32_t k0 = 0; k0 < n; k0 += qrPanel) {
-    stackPanel(n, k0, a, lda, b, ldb, panel);
-    const int32_t c0 = std::min(k0 + qrPanel, n);
-    if (c0 < nc) stackUpdate(n, k0, c0, nc, a, lda, b, ldb, panel, update);
+// The panels are made in order. The member that holds panel p + 1's columns
+// updates them first with panel p, makes panel p + 1 and posts it; then
+// every member updates the rest of its columns right of panel p, block by
+// block. Each panel's tau and T stay in a workspace part of their own, so
+// that the members may still apply a panel while later ones are made.
+void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work, const QrTeam& team) {
+  const int32_t np = (n + qrPanel - 1) / qrPanel;
+  const int64_t pstride = qrLine(qrPanel * (qrPanel + 2));
+  double* update = work + np * pstride + team.member * qrLine(2 * qrPanel * qrBlock);
+  auto mine = [&](int32_t c) { return c / qrBlock % team.members == team.member; };
+  auto make = [&](int32_t p) {
+    stackPanel(n, p * qrPanel, a, lda, b, ldb, work + p * pstride);
+    team.post(team.ctx, p);
+  };
+  auto apply = [&](int32_t p, int32_t c0, int32_t c1) {
+    stackUpdate(n, p * qrPanel, c0, c1, a, lda, b, ldb, work + p * pstride, update);
+  };
+  if (mine(0)) make(0);
+  for (int32_t p = 0; p < np; ++p) {
+    team.await(team.ctx, p);
+    const int32_t c0 = std::min((p + 1) * qrPanel, n);  // the first column right of panel p
+    const int32_t ahead = p + 1 < np ? std::min(c0 + qrPanel, n) : c0;  // the end of panel p + 1
+    if (ahead > c0 && mine(c0)) {
+      apply(p, c0, ahead);
+      make(p + 1);
+    }
+    for (int32_t j = team.member; j * qrBlock < nc; j += team.members) {
+      int32_t lo = std::max(j * qrBlock, c0);
+      const int32_t hi = std::min(j * qrBlock + qrBlock, nc);
+      if (lo == c0) lo = ahead;
+      if (lo < hi) apply(p, lo, hi);
+    }
   }
 }
 
@@ -163,7 +188,7 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
   }
   slot(0, me)[0] = best;
   slot(0, me)[1] = bestc;
-  team.sync(team.barrier);
+  team.sync(team.ctx);
 
   for (int32_t k = 0; k < n; ++k) {
     // The pivot: the first of the members' posts.
@@ -223,7 +248,7 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
     }
     slot(k + 1, me)[0] = best;
     slot(k + 1, me)[1] = bestc;
-    team.sync(team.barrier);
+    team.sync(team.ctx);
   }
 
   // Column j of R2: the rows above j of the column taken at step j, beta[j], zeros.

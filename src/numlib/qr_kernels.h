@@ -6,14 +6,13 @@
 
 namespace tarno {
 
-// Panel width of the blocked reductions.
+// Panel width of the blocked reductions, and the columns of one member's
+// block in stack.
 constexpr int32_t qrPanel = 32;
+constexpr int32_t qrBlock = 2 * qrPanel;
 
 // Doubles of workspace of leaf and of stack for nc columns.
 constexpr int64_t qrLeafWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); }
-constexpr int64_t qrStackWork(int32_t nc) {
-  return qrPanel + qrPanel * qrPanel + (2 * static_cast<int64_t>(qrPanel) + 1) * nc;
-}
 
 // Doubles of the workspace that the members of pivoted share, for n columns:
 // the columns and each member's data start on cache lines of their own
@@ -22,14 +21,22 @@ constexpr int64_t qrLine(int64_t k) { return (k + 7) / 8 * 8; }
 constexpr int64_t qrPivotedWork(int32_t n, int32_t members) {
   return qrLine(n) * (n + 1) + members * (16 + 3 * qrLine(n));
 }
+// Doubles of the workspace that the members of stack share, for nc columns.
+constexpr int64_t qrStackWork(int32_t nc, int32_t members) {
+  return (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 2)) + members * qrLine(2 * qrPanel * qrBlock);
+}
 
 // The members of a team that make one kernel call together, each on a thread
-// of its own: sync(barrier) returns once every member has called it as often.
+// of its own, and how they wait for one another: sync(ctx) returns once
+// every member has called it as often; post(ctx, k) says that step k is
+// done, and await(ctx, k) returns once it is.
 struct QrTeam {
   int32_t member;   // 0..members-1
   int32_t members;
-  void (*sync)(void* barrier);
-  void* barrier;
+  void* ctx;
+  void (*sync)(void* ctx);
+  void (*post)(void* ctx, int32_t k);
+  void (*await)(void* ctx, int32_t k);
 };
 
 // The kernels, column-major with explicit leading dimensions. Each call runs
@@ -49,9 +56,13 @@ struct QrKernels {
   // upper triangular (n <= nc): on return A holds the triangle R of the first
   // n columns and the transformed last nc - n columns, and B is overwritten.
   // The reflectors keep the structure: reflector k touches row k of A and
-  // rows 0..k of B only; they are applied in panels of qrPanel columns.
-  // work: qrStackWork(nc).
-  void (*stack)(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work);
+  // rows 0..k of B only; they are applied in panels of qrPanel columns, to
+  // blocks of qrBlock columns. Made by every member of team with the same
+  // arguments: block j belongs to member j mod members, and the panels and
+  // their updates are the same whoever makes them.
+  // work: qrStackWork(nc, team.members), the same for every member.
+  void (*stack)(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work,
+                const QrTeam& team);
 
   // Householder QR with column pivoting of the n x n matrix r: R P = Q2 R2,
   // where step k takes the column of the largest remaining norm (the lowest

@@ -243,4 +243,13 @@ void TeamBarrier::wait() {
   awaitChange(phase_, phase);
 }
 
+void TeamProgress::post(int32_t k) {
+  done_.store(k + 1, std::memory_order_release);
+  done_.notify_all();
+}
+
+void TeamProgress::await(int32_t k) {
+  for (int32_t done = done_.load(std::memory_order_acquire); done <= k;) done = awaitChange(done_, done);
+}
+
 }  // namespace tarno

@@ -59,6 +59,19 @@ class TeamBarrier {
   alignas(64) std::atomic<uint32_t> phase_{0};
 };
 
+// The steps of one parallelTeam call that its members have finished, for
+// the others to wait on: post(k) says that step k is done (steps are posted
+// in order, by whichever member makes them); await(k) returns once it is,
+// spinning for a few tens of microseconds, then sleeping.
+class TeamProgress {
+ public:
+  void post(int32_t k);
+  void await(int32_t k);
+
+ private:
+  alignas(64) std::atomic<int32_t> done_{0};  // steps 0..done_-1 are done
+};
+
 // One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.
 using RowTask = void (*)(int32_t t0, int32_t t1, void* ctx);
 
