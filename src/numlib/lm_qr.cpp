@@ -23,8 +23,9 @@ namespace {
 constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 // Workspace of one LAPACK call or kernel.
-constexpr int32_t lwork =
-    static_cast<int32_t>(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol), qrStackWork(maxcol, 1)}));
+constexpr int32_t leafTeamMost = 4;  // members of one leaf's team at the most
+constexpr int32_t lwork = static_cast<int32_t>(
+    qrLine(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol, leafTeamMost), qrStackWork(maxcol, 1)})));
 
 // The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
@@ -34,7 +35,7 @@ constexpr int32_t lwork =
 struct QrWork {
   double panel[static_cast<int64_t>(maxobs) * maxcol];
   double tau[maxblk][maxcol];
-  double work[maxblk][lwork];
+  alignas(64) double work[maxblk][lwork];
   double tfac[maxblk][nbmax * nbmax];
   double tau2[maxw];
   int32_t jpvt[maxw];
@@ -104,13 +105,15 @@ void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, d
 
 // How the members of one team of Eigen's kernels wait for one another.
 struct TeamSync {
-  explicit TeamSync(int32_t k) : members(k), barrier(k) {}
-  int32_t members;
+  int32_t members = 1;
   TeamBarrier barrier;
   TeamProgress progress;
 };
 
-void teamSync(void* ctx) { static_cast<TeamSync*>(ctx)->barrier.wait(); }
+void teamSync(void* ctx) {
+  TeamSync& sync = *static_cast<TeamSync*>(ctx);
+  sync.barrier.wait(sync.members);
+}
 void teamPost(void* ctx, int32_t k) { static_cast<TeamSync*>(ctx)->progress.post(k); }
 void teamAwait(void* ctx, int32_t k) { static_cast<TeamSync*>(ctx)->progress.await(k); }
 
@@ -148,14 +151,16 @@ void stackMember(int32_t member, void* ctx) {
 // barrier), stack with at most most members (one for each block of qrBlock
 // columns at the most).
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
-  TeamSync sync(teamMembers(n / 24));
+  TeamSync sync;
+  sync.members = teamMembers(n / 24);
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }
 
 void teamStack(const QrKernels& ek, int32_t most, int32_t n, int32_t nc, double* a, int32_t lda, double* b,
                int32_t ldb, double* work) {
-  TeamSync sync(teamMembers(std::min(most, (nc + qrBlock - 1) / qrBlock)));
+  TeamSync sync;
+  sync.members = teamMembers(std::min(most, (nc + qrBlock - 1) / qrBlock));
   TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
   parallelTeam(sync.members, stackMember, &call);
 }
@@ -180,22 +185,25 @@ double* blockpanel(const Job& job, int32_t b) { return job.w->panel + static_cas
 // Copies block b of [J_s f] into its panel and reduces it to a triangle (or
 // trapezoid when the block has fewer rows than columns); the Householder
 // vectors below the triangle's diagonal are cleared, as Q is never formed.
-void leaf(int32_t b, void* ctx) {
-  const Job& job = *static_cast<const Job*>(ctx);
+// Called by every member of sync's team (one member with LAPACK's kernels).
+void leafOf(const Job& job, int32_t b, int32_t member, TeamSync* sync) {
   const int32_t n = job.n;
   const int32_t nc = n + 1;
   const int32_t mb = rows(job, b);
   const int32_t t0 = job.rb.first[b];
   double* p = blockpanel(job, b);
-  for (int32_t k = 0; k < n; ++k) {
+  for (int32_t k = member; k < nc; k += sync->members) {
     const double* col = job.fjac + static_cast<int64_t>(k) * job.ldfjac + t0;
     double* dst = p + static_cast<int64_t>(k) * mb;
-    for (int32_t i = 0; i < mb; ++i) dst[i] = job.fscale[t0 + i] * col[i];
+    if (k < n) {
+      for (int32_t i = 0; i < mb; ++i) dst[i] = job.fscale[t0 + i] * col[i];
+    } else {
+      for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
+    }
   }
-  double* dst = p + static_cast<int64_t>(n) * mb;
-  for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
   if (job.ek != nullptr) {
-    job.ek->leaf(mb, nc, p, mb, job.w->work[b]);
+    teamSync(sync);
+    job.ek->leaf(mb, nc, p, mb, job.w->work[b], qrTeam(member, sync));
     return;
   }
   int32_t info = 0;
@@ -204,6 +212,25 @@ void leaf(int32_t b, void* ctx) {
   for (int32_t k = 0; k < nc; ++k) {
     for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
   }
+}
+
+// Block b reduced by one thread.
+void leaf(int32_t b, void* ctx) {
+  TeamSync one;
+  leafOf(*static_cast<const Job*>(ctx), b, 0, &one);
+}
+
+// All blocks reduced at once, by teams of per members each: task t is
+// member t mod per of block t / per's team.
+struct LeafTeams {
+  const Job* job;
+  int32_t per;
+  TeamSync* syncs;
+};
+
+void leafMember(int32_t t, void* ctx) {
+  const LeafTeams& lt = *static_cast<const LeafTeams*>(ctx);
+  leafOf(*lt.job, t / lt.per, t % lt.per, &lt.syncs[t / lt.per]);
 }
 
 // Combines the triangles of blocks b and b + stride (b = task * 2 * stride)
@@ -270,7 +297,18 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  runTasks(job.rb.nblk, leaf, &job);
+  // With Eigen's kernels and threads to spare, each block has a team (of at
+  // most one member for each of the kernel's column blocks).
+  const int32_t most = std::min(leafTeamMost, (n + qrLeafBlock) / qrLeafBlock);
+  const int32_t per = job.ek != nullptr ? teamMembers(job.rb.nblk * most) / job.rb.nblk : 1;
+  if (per > 1) {
+    TeamSync syncs[maxblk];
+    for (int32_t b = 0; b < job.rb.nblk; ++b) syncs[b].members = per;
+    LeafTeams lt{&job, per, syncs};
+    parallelTeam(job.rb.nblk * per, leafMember, &lt);
+  } else {
+    runTasks(job.rb.nblk, leaf, &job);
+  }
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     job.pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
     runTasks(job.pairs, combine, &job);

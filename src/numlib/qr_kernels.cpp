@@ -23,12 +23,96 @@ constexpr const char* builtLevel = "x86-64-v3";
 constexpr const char* builtLevel = "x86-64";
 #endif
 
-void leaf(int32_t m, int32_t nc, double* a, int32_t lda, double* work) {
-  Matrix mat(a, m, nc, Eigen::OuterStride<>(lda));
-  const int32_t size = std::min(m, nc);
-  Vector hcoeffs(work, size);
-  Eigen::internal::householder_qr_inplace_blocked<Matrix, Vector>::run(mat, hcoeffs, qrPanel, work + size);
-  for (int32_t k = 0; k < size; ++k) mat.col(k).segment(k + 1, size - k - 1).setZero();
+// The steps of a blocked reduction of the first n of nc columns, panel by
+// panel: make(p) reduces panel p, whose columns have been updated with every
+// earlier panel, and leaves its block reflector in the workspace;
+// apply(p, c0, c1) applies panel p's block reflector to columns c0..c1-1.
+struct PanelSteps {
+  virtual void make(int32_t p) = 0;
+  virtual void apply(int32_t p, int32_t c0, int32_t c1) = 0;
+};
+
+// Runs the steps on team, block j of width columns (a multiple of qrPanel)
+// belonging to member j mod members. The panels are made in order: the
+// member that holds panel p + 1 updates its columns first with panel p,
+// makes panel p + 1 and posts it; then every member updates the rest of its
+// columns right of panel p, block by block. So the calls are the same
+// whatever the number of members.
+void runPanels(int32_t n, int32_t nc, int32_t width, const QrTeam& team, PanelSteps& steps) {
+  const int32_t np = (n + qrPanel - 1) / qrPanel;
+  auto mine = [&](int32_t c) { return c / width % team.members == team.member; };
+  auto make = [&](int32_t p) {
+    steps.make(p);
+    team.post(team.ctx, p);
+  };
+  if (mine(0)) make(0);
+  for (int32_t p = 0; p < np; ++p) {
+    team.await(team.ctx, p);
+    const int32_t c0 = std::min((p + 1) * qrPanel, n);  // the first column right of panel p
+    const int32_t ahead = p + 1 < np ? std::min(c0 + qrPanel, n) : c0;  // the end of panel p + 1
+    if (ahead > c0 && mine(c0)) {
+      steps.apply(p, c0, ahead);
+      make(p + 1);
+    }
+    for (int32_t j = team.member; j * width < nc; j += team.members) {
+      int32_t lo = std::max(j * width, c0);
+      const int32_t hi = std::min(j * width + width, nc);
+      if (lo == c0) lo = ahead;
+      if (lo < hi) steps.apply(p, lo, hi);
+    }
+  }
+}
+
+// leaf's steps. Panel p's factors tau and its triangular T (of the block
+// reflector I - V T V^T, V unit lower trapezoidal in the panel's columns)
+// are kept in a workspace part of their own; each member has a scratch
+// vector and two products of qrPanel x qrLeafBlock.
+struct LeafSteps : PanelSteps {
+  Matrix mat;
+  int32_t size;
+  double* work;
+  double* scratch;
+  LeafSteps(int32_t m, int32_t nc, double* a, int32_t lda, double* w, int32_t member)
+      : mat(a, m, nc, Eigen::OuterStride<>(lda)), size(std::min(m, nc)), work(w) {
+    scratch = work + (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 1)) +
+              member * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
+  }
+  double* tau(int32_t p) { return work + p * qrLine(qrPanel * (qrPanel + 1)); }
+  Matrix tfactor(int32_t p, int32_t kb) { return Matrix(tau(p) + qrPanel, kb, kb, Eigen::OuterStride<>(qrPanel)); }
+
+  void make(int32_t p) override {
+    const int32_t k0 = p * qrPanel;
+    const int32_t kb = std::min(qrPanel, size - k0);
+    auto v = mat.block(k0, k0, mat.rows() - k0, kb);
+    Vector h(tau(p), kb);
+    Eigen::internal::householder_qr_inplace_unblocked(v, h, scratch);
+    Matrix t = tfactor(p, kb);
+    Eigen::internal::make_block_householder_triangular_factor(t, v, h);
+  }
+
+  // C = rows k0.. of columns c0..c1-1: C -= V T^T V^T C.
+  void apply(int32_t p, int32_t c0, int32_t c1) override {
+    const int32_t k0 = p * qrPanel;
+    const int32_t kb = std::min(qrPanel, size - k0);
+    const int32_t nt = c1 - c0;
+    auto v = mat.block(k0, k0, mat.rows() - k0, kb);
+    auto c = mat.block(k0, c0, mat.rows() - k0, nt);
+    Matrix w1(scratch + qrPanel, kb, nt, Eigen::OuterStride<>(kb));
+    Matrix w2(scratch + qrPanel + qrPanel * qrLeafBlock, kb, nt, Eigen::OuterStride<>(kb));
+    w1.noalias() = v.triangularView<Eigen::UnitLower>().transpose() * c;
+    w2.noalias() = tfactor(p, kb).triangularView<Eigen::Upper>().transpose() * w1;
+    c.noalias() -= v.triangularView<Eigen::UnitLower>() * w2;
+  }
+};
+
+void leaf(int32_t m, int32_t nc, double* a, int32_t lda, double* work, const QrTeam& team) {
+  LeafSteps steps(m, nc, a, lda, work, team.member);
+  runPanels(steps.size, nc, qrLeafBlock, team, steps);
+  // The reflectors are cleared once no member needs them.
+  team.sync(team.ctx);
+  for (int32_t k = 0; k < steps.size; ++k) {
+    if (k / qrLeafBlock % team.members == team.member) steps.mat.col(k).segment(k + 1, steps.size - k - 1).setZero();
+  }
 }
 
 // The parts of a panel's workspace: the reflectors' factors tau, the upper
@@ -111,39 +195,31 @@ void stackUpdate(int32_t n, int32_t k0, int32_t c0, int32_t c1, double* ap, int3
   bc.noalias() -= v * wm;
 }
 
-// The panels are made in order. The member that holds panel p + 1's columns
-// updates them first with panel p, makes panel p + 1 and posts it; then
-// every member updates the rest of its columns right of panel p, block by
-// block. Each panel's tau and T stay in a workspace part of their own, so
-// that the members may still apply a panel while later ones are made.
-void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work, const QrTeam& team) {
-  const int32_t np = (n + qrPanel - 1) / qrPanel;
-  const int64_t pstride = qrLine(qrPanel * (qrPanel + 2));
-  double* update = work + np * pstride + team.member * qrLine(2 * qrPanel * qrBlock);
-  auto mine = [&](int32_t c) { return c / qrBlock % team.members == team.member; };
-  auto make = [&](int32_t p) {
-    stackPanel(n, p * qrPanel, a, lda, b, ldb, work + p * pstride);
-    team.post(team.ctx, p);
-  };
-  auto apply = [&](int32_t p, int32_t c0, int32_t c1) {
-    stackUpdate(n, p * qrPanel, c0, c1, a, lda, b, ldb, work + p * pstride, update);
-  };
-  if (mine(0)) make(0);
-  for (int32_t p = 0; p < np; ++p) {
-    team.await(team.ctx, p);
-    const int32_t c0 = std::min((p + 1) * qrPanel, n);  // the first column right of panel p
-    const int32_t ahead = p + 1 < np ? std::min(c0 + qrPanel, n) : c0;  // the end of panel p + 1
-    if (ahead > c0 && mine(c0)) {
-      apply(p, c0, ahead);
-      make(p + 1);
-    }
-    for (int32_t j = team.member; j * qrBlock < nc; j += team.members) {
-      int32_t lo = std::max(j * qrBlock, c0);
-      const int32_t hi = std::min(j * qrBlock + qrBlock, nc);
-      if (lo == c0) lo = ahead;
-      if (lo < hi) apply(p, lo, hi);
-    }
+// stack's steps. Each panel's tau and T stay in a workspace part of their
+// own; each member has two products of qrPanel x qrBlock for its updates.
+struct StackSteps : PanelSteps {
+  int32_t n;
+  double* a;
+  int32_t lda;
+  double* b;
+  int32_t ldb;
+  double* work;
+  double* update;
+  StackSteps(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* w, int32_t member)
+      : n(n), a(a), lda(lda), b(b), ldb(ldb), work(w) {
+    update = work + (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 2)) +
+             member * qrLine(2 * qrPanel * qrBlock);
   }
+  double* panel(int32_t p) { return work + p * qrLine(qrPanel * (qrPanel + 2)); }
+  void make(int32_t p) override { stackPanel(n, p * qrPanel, a, lda, b, ldb, panel(p)); }
+  void apply(int32_t p, int32_t c0, int32_t c1) override {
+    stackUpdate(n, p * qrPanel, c0, c1, a, lda, b, ldb, panel(p), update);
+  }
+};
+
+void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work, const QrTeam& team) {
+  StackSteps steps(n, nc, a, lda, b, ldb, work, team.member);
+  runPanels(n, nc, qrBlock, team, steps);
 }
 
 // Whether the column ca with remaining norm a comes before the column cb with

@@ -7,12 +7,11 @@
 namespace tarno {
 
 // Panel width of the blocked reductions, and the columns of one member's
-// block in stack.
+// blocks in stack and in leaf.
 constexpr int32_t qrPanel = 32;
 constexpr int32_t qrBlock = 2 * qrPanel;
+constexpr int32_t qrLeafBlock = 4 * qrPanel;
 
-// Doubles of workspace of leaf and of stack for nc columns.
-constexpr int64_t qrLeafWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); }
 
 // Doubles of the workspace that the members of pivoted share, for n columns:
 // the columns and each member's data start on cache lines of their own
@@ -20,6 +19,11 @@ constexpr int64_t qrLeafWork(int32_t nc) { return 2 * static_cast<int64_t>(nc); 
 constexpr int64_t qrLine(int64_t k) { return (k + 7) / 8 * 8; }
 constexpr int64_t qrPivotedWork(int32_t n, int32_t members) {
   return qrLine(n) * (n + 1) + members * (16 + 3 * qrLine(n));
+}
+// Doubles of the workspace that the members of leaf share, for nc columns.
+constexpr int64_t qrLeafWork(int32_t nc, int32_t members) {
+  return (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 1)) +
+         members * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
 }
 // Doubles of the workspace that the members of stack share, for nc columns.
 constexpr int64_t qrStackWork(int32_t nc, int32_t members) {
@@ -49,8 +53,12 @@ struct QrKernels {
   // Blocked Householder QR in place of the m x nc matrix a (m >= 1): on return
   // the upper triangle of its first min(m, nc) rows is R (a trapezoid when
   // m < nc) with zeros below the diagonal; the rows below are overwritten.
-  // work: qrLeafWork(nc).
-  void (*leaf)(int32_t m, int32_t nc, double* a, int32_t lda, double* work);
+  // The reflectors are made in panels of qrPanel columns and applied to
+  // blocks of qrLeafBlock columns. Made by every member of team with the same
+  // arguments: block j belongs to member j mod members, and the panels and
+  // their updates are the same whoever makes them.
+  // work: qrLeafWork(nc, team.members), the same for every member.
+  void (*leaf)(int32_t m, int32_t nc, double* a, int32_t lda, double* work, const QrTeam& team);
 
   // QR of the stacked [A; B] of two n x nc matrices whose first n columns are
   // upper triangular (n <= nc): on return A holds the triangle R of the first

@@ -231,10 +231,10 @@ void parallelTeam(int32_t members, BlockTask task, void* ctx) {
   runjob(members, task, ctx, true);
 }
 
-void TeamBarrier::wait() {
-  if (members_ == 1) return;
+void TeamBarrier::wait(int32_t members) {
+  if (members == 1) return;
   const uint32_t phase = phase_.load(std::memory_order_acquire);
-  if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+  if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
     arrived_.store(0, std::memory_order_relaxed);
     phase_.store(phase + 1, std::memory_order_release);
     phase_.notify_all();

@@ -45,16 +45,14 @@ void blocksInline(bool on);
 int32_t teamMembers(int32_t most);
 void parallelTeam(int32_t members, BlockTask task, void* ctx);
 
-// A barrier for the members of one parallelTeam call: wait() returns once
-// every member has called it as often as the caller. A waiting member spins
-// for a few tens of microseconds, then sleeps.
+// A barrier for the members of one parallelTeam call: wait(members) returns
+// once every one of the members has called it as often as the caller. A
+// waiting member spins for a few tens of microseconds, then sleeps.
 class TeamBarrier {
  public:
-  explicit TeamBarrier(int32_t members) : members_(members) {}
-  void wait();
+  void wait(int32_t members);
 
  private:
-  int32_t members_;
   alignas(64) std::atomic<int32_t> arrived_{0};
   alignas(64) std::atomic<uint32_t> phase_{0};
 };
