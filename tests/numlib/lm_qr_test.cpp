@@ -145,21 +145,38 @@ TEST_P(LmQr, FactorsTheWeightedJacobian) {
   }
 }
 
-// The factorisation is the same bit for bit with 1, 2 and 15 threads.
+// The factorisation and a trial step are the same bit for bit with 1, 2 and 15 threads.
 TEST_P(LmQr, SameBitsForEveryThreadCount) {
   const Case big{"capacity-like", 7000, 111, {5}, {}};
+  struct Result {
+    Factor fa;
+    std::vector<double> x, s;
+  };
+  auto run = [](const Data& d) {
+    Result res{factor(d), std::vector<double>(d.n), std::vector<double>(static_cast<size_t>(d.n) * (d.n + 1))};
+    const std::vector<double> diag = scaleFactors(res.fa);
+    lmSolve(d.n, res.fa.r.data(), d.n, res.fa.ipvt.data(), diag.data(), res.fa.qtf.data(), 1.0e-3, res.x.data(),
+            res.s.data(), d.n);
+    return res;
+  };
+  auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  };
   for (const Case& c : {cases[3], cases[4], big}) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 11);
     setThreads(1);
-    const Factor one = factor(d);
+    const Result one = run(d);
     for (int32_t k : {2, 15}) {
+      SCOPED_TRACE(k);
       setThreads(k);
-      const Factor more = factor(d);
-      EXPECT_EQ(std::memcmp(one.r.data(), more.r.data(), one.r.size() * sizeof(double)), 0);
-      EXPECT_EQ(std::memcmp(one.qtf.data(), more.qtf.data(), one.qtf.size() * sizeof(double)), 0);
-      EXPECT_EQ(std::memcmp(one.acnorm.data(), more.acnorm.data(), one.acnorm.size() * sizeof(double)), 0);
-      EXPECT_EQ(one.ipvt, more.ipvt);
+      const Result more = run(d);
+      EXPECT_TRUE(same(one.fa.r, more.fa.r));
+      EXPECT_TRUE(same(one.fa.qtf, more.fa.qtf));
+      EXPECT_TRUE(same(one.fa.acnorm, more.fa.acnorm));
+      EXPECT_EQ(one.fa.ipvt, more.fa.ipvt);
+      EXPECT_TRUE(same(one.x, more.x));
+      EXPECT_TRUE(same(one.s, more.s));
     }
   }
   setThreads(0);

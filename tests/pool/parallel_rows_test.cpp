@@ -75,6 +75,65 @@ TEST(LmParallel, EveryTaskRunsOnceWithAnyThreadCount) {
   setThreads(0);
 }
 
+// A team job: each member writes its mark for the round, and after the
+// barrier checks every other member's; member r mod members posts step r
+// after writing its value, and the others read the value after awaiting it.
+struct TeamJob {
+  static constexpr int32_t rounds = 300;
+  int32_t members;
+  TeamBarrier barrier;
+  TeamProgress progress;
+  std::atomic<int32_t> runs[maxthr];
+  std::atomic<int32_t> wrong{0};
+  int32_t mark[maxthr];
+  int32_t value[rounds];
+};
+
+void teamTask(int32_t member, void* ctx) {
+  TeamJob& job = *static_cast<TeamJob*>(ctx);
+  job.runs[member].fetch_add(1);
+  for (int32_t r = 0; r < TeamJob::rounds; ++r) {
+    job.mark[member] = r;
+    job.barrier.wait(job.members);
+    for (int32_t m = 0; m < job.members; ++m) {
+      if (job.mark[m] != r) job.wrong.fetch_add(1);
+    }
+    if (r % job.members == member) {
+      job.value[r] = 7 * r;
+      job.progress.post(r);
+    } else {
+      job.progress.await(r);
+      if (job.value[r] != 7 * r) job.wrong.fetch_add(1);
+    }
+    job.barrier.wait(job.members);
+  }
+}
+
+// Every member of a team runs once, all at the same time: the barriers and
+// the posted steps order their writes and reads, with teams of one member up
+// to every thread, and a team of one inside blocksInline.
+TEST(LmParallel, TeamMembersRunTogetherAndSeeEachOthersWrites) {
+  for (int32_t k : {1, 2, 15}) {
+    SCOPED_TRACE(k);
+    setThreads(k);
+    EXPECT_EQ(teamMembers(maxthr), k);
+    EXPECT_EQ(teamMembers(0), 1);
+    for (int32_t members = 1; members <= k; ++members) {
+      SCOPED_TRACE(members);
+      TeamJob job{};
+      job.members = teamMembers(members);
+      ASSERT_EQ(job.members, members);
+      parallelTeam(job.members, teamTask, &job);
+      EXPECT_EQ(job.wrong.load(), 0);
+      for (int32_t m = 0; m < maxthr; ++m) EXPECT_EQ(job.runs[m].load(), m < members ? 1 : 0);
+    }
+    blocksInline(true);
+    EXPECT_EQ(teamMembers(maxthr), 1);
+    blocksInline(false);
+  }
+  setThreads(0);
+}
+
 // The thread count comes from TARNO_THREADS when it is an integer 1..maxthr,
 // and otherwise from the processors the process may use.
 TEST(LmParallel, ThreadCountFromTheEnvironment) {
