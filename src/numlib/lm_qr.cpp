@@ -24,8 +24,8 @@ constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
 constexpr int32_t nbmax = 32;           // block size of the triangle reductions
 // Workspace of one LAPACK call or kernel.
 constexpr int32_t leafTeamMost = 4;  // members of one leaf's team at the most
-constexpr int32_t lwork = static_cast<int32_t>(
-    qrLine(std::max<int64_t>({64 * maxcol, qrLeafWork(maxcol, leafTeamMost), qrStackWork(maxcol, 1)})));
+constexpr int32_t lwork = static_cast<int32_t>(qrLine(std::max<int64_t>(
+    {64 * maxcol, qrLeafWork(maxcol, leafTeamMost), qrStackWork(maxcol, (maxcol + qrBlock - 1) / qrBlock)})));
 
 // The factorisation's storage at the capacities, about 34 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
@@ -149,8 +149,7 @@ void stackMember(int32_t member, void* ctx) {
 // Eigen's kernels on a team of the pool's threads: the pivoted QR with one
 // member for about every 24 columns (each of its steps costs the team one
 // barrier) and at least 4 (two members took as long as one on a 15-core
-// machine), stack with at most most members (one for each block of qrBlock
-// columns at the most).
+// machine), stack with one for each block of qrBlock columns at the most.
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
   sync.members = teamMembers(n / 24);
@@ -159,10 +158,10 @@ void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t
   parallelTeam(sync.members, pivotMember, &call);
 }
 
-void teamStack(const QrKernels& ek, int32_t most, int32_t n, int32_t nc, double* a, int32_t lda, double* b,
-               int32_t ldb, double* work) {
+void teamStack(const QrKernels& ek, int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb,
+               double* work) {
   TeamSync sync;
-  sync.members = teamMembers(std::min(most, (nc + qrBlock - 1) / qrBlock));
+  sync.members = teamMembers((nc + qrBlock - 1) / qrBlock);
   TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
   parallelTeam(sync.members, stackMember, &call);
 }
@@ -178,7 +177,6 @@ struct Job {
   const double* f;
   RowBlocks rb;
   int32_t stride;  // tree level: blocks b and b + stride are combined
-  int32_t pairs;   // the level's combinations
 };
 
 int32_t rows(const Job& job, int32_t b) { return job.rb.first[b + 1] - job.rb.first[b]; }
@@ -216,41 +214,58 @@ void leafOf(const Job& job, int32_t b, int32_t member, TeamSync* sync) {
   }
 }
 
-// Block b reduced by one thread.
-void leaf(int32_t b, void* ctx) {
-  TeamSync one;
-  leafOf(*static_cast<const Job*>(ctx), b, 0, &one);
-}
-
-// All blocks reduced at once, by teams of per members each: task t is
-// member t mod per of block t / per's team.
-struct LeafTeams {
-  const Job* job;
-  int32_t per;
-  TeamSync* syncs;
-};
-
-void leafMember(int32_t t, void* ctx) {
-  const LeafTeams& lt = *static_cast<const LeafTeams*>(ctx);
-  leafOf(*lt.job, t / lt.per, t % lt.per, &lt.syncs[t / lt.per]);
-}
-
 // Combines the triangles of blocks b and b + stride (b = task * 2 * stride)
-// into the triangle of [R_b; R_{b+stride}], left in block b.
-void combine(int32_t task, void* ctx) {
-  const Job& job = *static_cast<const Job*>(ctx);
+// into the triangle of [R_b; R_{b+stride}], left in block b. Called by every
+// member of sync's team (one member with LAPACK's kernels).
+void combineOf(const Job& job, int32_t task, int32_t member, TeamSync* sync) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
   if (job.ek != nullptr) {
-    // A combination that runs alone has the pool to itself.
-    const bool alone = job.pairs == 1;
-    teamStack(*job.ek, alone ? maxthr : 1, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c),
-              alone ? job.w->teamwork : job.w->work[b]);
+    job.ek->stack(nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->work[b],
+                  qrTeam(member, sync));
     return;
   }
   TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
         job.w->work[b]);
+}
+
+// The tasks of one step of the factorisation (the leaves, or one level of
+// the tree), each made by part(job, task, member, sync) for every member of
+// its team.
+using TeamPart = void (*)(const Job& job, int32_t task, int32_t member, TeamSync* sync);
+struct TaskTeams {
+  const Job* job;
+  TeamPart part;
+  int32_t per;  // members of each task's team
+  TeamSync* syncs;
+};
+
+// Task t of the pool's job: member t mod per of task t / per.
+void teamTask(int32_t t, void* ctx) {
+  const TaskTeams& tt = *static_cast<const TaskTeams*>(ctx);
+  tt.part(*tt.job, t / tt.per, t % tt.per, &tt.syncs[t / tt.per]);
+}
+
+// Task t of the pool's job: task t on one thread.
+void singleTask(int32_t t, void* ctx) {
+  const TaskTeams& tt = *static_cast<const TaskTeams*>(ctx);
+  tt.part(*tt.job, t, 0, &tt.syncs[t]);
+}
+
+// Runs the ntasks tasks at once, each with a team of per members when the
+// threads allow at least two (Eigen's kernels; at most most each), else one
+// task a thread.
+void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
+  TeamSync syncs[maxblk];
+  TaskTeams tt{&job, part, 1, syncs};
+  if (job.ek != nullptr) tt.per = teamMembers(ntasks * most) / ntasks;
+  if (tt.per > 1) {
+    for (int32_t t = 0; t < ntasks; ++t) syncs[t].members = tt.per;
+    parallelTeam(ntasks * tt.per, teamTask, &tt);
+  } else {
+    runTasks(ntasks, singleTask, &tt);
+  }
 }
 
 // Fewest rows of a block: at least 2 (n + 1), and enough (about 64k entries
@@ -293,27 +308,18 @@ int32_t lmQrBlocks(int32_t m, int32_t n) {
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   QrWork& qw = qrWork();
-  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0, 0};
+  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
   chooseKernels(&job);
   rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  // With Eigen's kernels and threads to spare, each block has a team (of at
-  // most one member for each of the kernel's column blocks).
-  const int32_t most = std::min(leafTeamMost, (n + qrLeafBlock) / qrLeafBlock);
-  const int32_t per = job.ek != nullptr ? teamMembers(job.rb.nblk * most) / job.rb.nblk : 1;
-  if (per > 1) {
-    TeamSync syncs[maxblk];
-    for (int32_t b = 0; b < job.rb.nblk; ++b) syncs[b].members = per;
-    LeafTeams lt{&job, per, syncs};
-    parallelTeam(job.rb.nblk * per, leafMember, &lt);
-  } else {
-    runTasks(job.rb.nblk, leaf, &job);
-  }
+  // With Eigen's kernels and threads to spare, the leaves and combinations
+  // have teams, of at most one member for each of the kernel's column blocks.
+  runTeams(job, job.rb.nblk, std::min(leafTeamMost, (n + qrLeafBlock) / qrLeafBlock), leafOf);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
-    job.pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    runTasks(job.pairs, combine, &job);
+    const int32_t pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
+    runTeams(job, pairs, (n + qrBlock) / qrBlock, combineOf);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is
@@ -370,7 +376,7 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
   if (qrChoice() == QrChoice::eigen) {
-    teamStack(eigenQrKernels(), maxthr, n, n + 1, s, lds, qw.bdiag, n, qw.teamwork);
+    teamStack(eigenQrKernels(), n, n + 1, s, lds, qw.bdiag, n, qw.teamwork);
   } else {
     TPQRT(lapackCalls(), n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
   }
