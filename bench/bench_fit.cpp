@@ -1,6 +1,6 @@
 // Speed of the fit at capacity: the residual and Jacobian routines, the random
-// search, one solver iteration with each choice of factorisation kernels, and
-// the least-squares fit per solver iteration, on a noisy series.
+// search, one solver iteration, its factorisation and one trial step with each
+// choice of kernels, and the least-squares fit per solver iteration, on a noisy series.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,35 +77,85 @@ void BM_RandomSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One solver iteration at capacity as the driver makes it: the Jacobian, its
-// factorisation, three trial steps of the LM parameter (the driver's usual
-// count) and the residuals at the new point. Arguments: the kernels (0
-// LAPACK's, 1 Eigen's) and the threads (0: all the process may use).
-void BM_CapacityIteration(benchmark::State& state) {
+// A Jacobian at capacity and its factorisation, with the kernels and threads
+// of the benchmark's arguments; endCapacity labels the benchmark and goes
+// back to the defaults.
+struct CapacityJacobian {
+  double fjac[static_cast<int64_t>(maxobs) * maxw], f[maxobs];
+  double r[static_cast<int64_t>(maxw) * maxw], s[static_cast<int64_t>(maxw) * (maxw + 1)];
+  double qtf[maxw], acnorm[maxw], diag[maxw], x[maxw];
+  int32_t ipvt[maxw];
+};
+
+CapacityJacobian& capacityJacobian(benchmark::State& state) {
+  static CapacityJacobian cj;
   setCapacitySeries();
   RNDSTA();
   setQrChoice(state.range(0) == 0 ? QrChoice::lapack : QrChoice::eigen);
   setThreads(static_cast<int32_t>(state.range(1)));
-  const int32_t n = shape.nw;
-  static double fjac[static_cast<int64_t>(maxobs) * maxw], f[maxobs];
-  static double r[static_cast<int64_t>(maxw) * maxw], s[static_cast<int64_t>(maxw) * (maxw + 1)];
-  static double qtf[maxw], acnorm[maxw], diag[maxw], x[maxw];
-  static int32_t ipvt[maxw];
-  NLSFCN(nobs, n, wfit, f);
-  for (auto _ : state) {
-    NLSJAC(nobs, n, wfit, fjac, maxobs);
-    lmQrFactor(nobs, n, fjac, maxobs, fscale, f, r, n, ipvt, qtf, acnorm);
-    for (int32_t k = 0; k < n; ++k) diag[k] = acnorm[k] > 0.0 ? acnorm[k] : 1.0;
-    for (double par : {1.0e-1, 1.0e-2, 1.0e-3}) lmSolve(n, r, n, ipvt, diag, qtf, par, x, s, n);
-    NLSFCN(nobs, n, wfit, f);
-    benchmark::DoNotOptimize(x[0]);
-  }
+  NLSFCN(nobs, shape.nw, wfit, cj.f);
+  NLSJAC(nobs, shape.nw, wfit, cj.fjac, maxobs);
+  lmQrFactor(nobs, shape.nw, cj.fjac, maxobs, fscale, cj.f, cj.r, shape.nw, cj.ipvt, cj.qtf, cj.acnorm);
+  for (int32_t k = 0; k < shape.nw; ++k) cj.diag[k] = cj.acnorm[k] > 0.0 ? cj.acnorm[k] : 1.0;
+  return cj;
+}
+
+void endCapacity(benchmark::State& state) {
   state.SetLabel(std::string(state.range(0) == 0 ? "lapack" : "eigen") + ", " + std::to_string(threadCount()) +
                  " threads");
   setThreads(0);
   setQrChoice(QrChoice::lapack);
 }
+
+// One solver iteration at capacity as the driver makes it: the Jacobian, its
+// factorisation, three trial steps of the LM parameter (the driver's usual
+// count) and the residuals at the new point. Arguments: the kernels (0
+// LAPACK's, 1 Eigen's) and the threads (0: all the process may use).
+void BM_CapacityIteration(benchmark::State& state) {
+  CapacityJacobian& cj = capacityJacobian(state);
+  const int32_t n = shape.nw;
+  for (auto _ : state) {
+    NLSJAC(nobs, n, wfit, cj.fjac, maxobs);
+    lmQrFactor(nobs, n, cj.fjac, maxobs, fscale, cj.f, cj.r, n, cj.ipvt, cj.qtf, cj.acnorm);
+    for (int32_t k = 0; k < n; ++k) cj.diag[k] = cj.acnorm[k] > 0.0 ? cj.acnorm[k] : 1.0;
+    for (double par : {1.0e-1, 1.0e-2, 1.0e-3}) lmSolve(n, cj.r, n, cj.ipvt, cj.diag, cj.qtf, par, cj.x, cj.s, n);
+    NLSFCN(nobs, n, wfit, cj.f);
+    benchmark::DoNotOptimize(cj.x[0]);
+  }
+  endCapacity(state);
+}
 BENCHMARK(BM_CapacityIteration)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+// The two steps of an iteration that the kernels make, alone, from the same
+// Jacobian as BM_CapacityIteration: its factorisation, and one trial step
+// (par = 1e-2). Same arguments.
+void BM_CapacityFactor(benchmark::State& state) {
+  CapacityJacobian& cj = capacityJacobian(state);
+  for (auto _ : state) {
+    lmQrFactor(nobs, shape.nw, cj.fjac, maxobs, fscale, cj.f, cj.r, shape.nw, cj.ipvt, cj.qtf, cj.acnorm);
+    benchmark::DoNotOptimize(cj.r[0]);
+  }
+  endCapacity(state);
+}
+BENCHMARK(BM_CapacityFactor)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+void BM_CapacityTrialStep(benchmark::State& state) {
+  CapacityJacobian& cj = capacityJacobian(state);
+  for (auto _ : state) {
+    lmSolve(shape.nw, cj.r, shape.nw, cj.ipvt, cj.diag, cj.qtf, 1.0e-2, cj.x, cj.s, shape.nw);
+    benchmark::DoNotOptimize(cj.x[0]);
+  }
+  endCapacity(state);
+}
+BENCHMARK(BM_CapacityTrialStep)
     ->ArgsProduct({{0, 1}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
