@@ -23,10 +23,11 @@ namespace tarno {
 // block triangles are combined pairwise in a fixed tree, and the last column
 // of the combined triangle carries Q^T f. The blocks run on the thread pool
 // (one after another when the loaded library's calls may not run
-// concurrently), each LAPACK call on one thread, so the result is the same
-// bit for bit whatever the number of threads. The kernels are LAPACK's or
-// Eigen's as qrChoice() says; the two give the same factorisation to
-// rounding, not the same bits.
+// concurrently), each LAPACK call on one thread; Eigen's kernels may also be
+// made by teams of the pool's threads, with the same bits for any team. So
+// the result is the same bit for bit whatever the number of threads. The
+// kernels are LAPACK's or Eigen's as qrChoice() says; the two give the same
+// factorisation to rounding, not the same bits.
 // fjac is only read.
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);
@@ -54,7 +55,8 @@ bool lmQrConcurrent();
 // [R; sqrt(par) D_P], which the Newton correction of the LM parameter needs
 // (S^T S = R^T R + par D_P^2), and in column n the transformed qtf.
 // The factorisation is one blocked Householder reduction of the stacked
-// triangle and diagonal, on the calling thread.
+// triangle and diagonal, on the calling thread (LAPACK's kernels) or on a
+// team of the pool's threads (Eigen's).
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds);
 
