@@ -148,12 +148,10 @@ void stackMember(int32_t member, void* ctx) {
 
 // Eigen's kernels on a team of the pool's threads: the pivoted QR with one
 // member for about every 24 columns (each of its steps costs the team one
-// barrier) and at least 4 (two were not reliably faster than one on a
-// 15-core machine), stack with one for each block of qrBlock columns at the most.
+// barrier), stack with one for each block of qrBlock columns at the most.
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
   sync.members = teamMembers(n / 24);
-  if (sync.members < 4) sync.members = 1;
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }
