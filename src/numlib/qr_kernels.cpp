@@ -73,11 +73,8 @@ struct LeafSteps : PanelSteps {
   double* work;
   double* scratch;
   LeafSteps(int32_t m, int32_t nc, double* a, int32_t lda, double* w, int32_t member)
-      : mat(a, m, nc, Eigen::OuterStride<>(lda)), size(std::min(m, nc)), work(w) {
-    scratch = work + (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 1)) +
-              member * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
-  }
-  double* tau(int32_t p) { return work + p * qrLine(qrPanel * (qrPanel + 1)); }
+      : mat(a, m, nc, Eigen::OuterStride<>(lda)), size(std::min(m, nc)), work(w), scratch(w + qrLeafWork(nc, member)) {}
+  double* tau(int32_t p) { return work + p * qrLeafPanelWork; }
   Matrix tfactor(int32_t p, int32_t kb) { return Matrix(tau(p) + qrPanel, kb, kb, Eigen::OuterStride<>(qrPanel)); }
 
   void make(int32_t p) override {
@@ -206,11 +203,8 @@ struct StackSteps : PanelSteps {
   double* work;
   double* update;
   StackSteps(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* w, int32_t member)
-      : n(n), a(a), lda(lda), b(b), ldb(ldb), work(w) {
-    update = work + (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 2)) +
-             member * qrLine(2 * qrPanel * qrBlock);
-  }
-  double* panel(int32_t p) { return work + p * qrLine(qrPanel * (qrPanel + 2)); }
+      : n(n), a(a), lda(lda), b(b), ldb(ldb), work(w), update(w + qrStackWork(nc, member)) {}
+  double* panel(int32_t p) { return work + p * qrStackPanelWork; }
   void make(int32_t p) override { stackPanel(n, p * qrPanel, a, lda, b, ldb, panel(p)); }
   void apply(int32_t p, int32_t c0, int32_t c1) override {
     stackUpdate(n, p * qrPanel, c0, c1, a, lda, b, ldb, panel(p), update);

@@ -20,14 +20,16 @@ constexpr int64_t qrLine(int64_t k) { return (k + 7) / 8 * 8; }
 constexpr int64_t qrPivotedWork(int32_t n, int32_t members) {
   return qrLine(n) * (n + 1) + members * (16 + 3 * qrLine(n));
 }
-// Doubles of the workspace that the members of leaf share, for nc columns.
+// Doubles of the workspace that the members of leaf and of stack share, for
+// nc columns: a part for each panel, then one for each member, so that
+// member k's part starts at qrLeafWork(nc, k) (qrStackWork(nc, k)).
+constexpr int64_t qrLeafPanelWork = qrLine(qrPanel * (qrPanel + 1));
+constexpr int64_t qrStackPanelWork = qrLine(qrPanel * (qrPanel + 2));
 constexpr int64_t qrLeafWork(int32_t nc, int32_t members) {
-  return (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 1)) +
-         members * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
+  return (nc + qrPanel - 1) / qrPanel * qrLeafPanelWork + members * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
 }
-// Doubles of the workspace that the members of stack share, for nc columns.
 constexpr int64_t qrStackWork(int32_t nc, int32_t members) {
-  return (nc + qrPanel - 1) / qrPanel * qrLine(qrPanel * (qrPanel + 2)) + members * qrLine(2 * qrPanel * qrBlock);
+  return (nc + qrPanel - 1) / qrPanel * qrStackPanelWork + members * qrLine(2 * qrPanel * qrBlock);
 }
 
 // The members of a team that make one kernel call together, each on a thread
