@@ -79,6 +79,10 @@ const char* warningCode(WarningKind k) {
   return "?";
 }
 
+bool notStationary(const FitDiagnostics& d) {
+  return stoppedAtLimit(d.stop) && !(d.gradient <= atLimitGradient);
+}
+
 bool makesUntestable(WarningKind k) {
   return k == WarningKind::Floored || k == WarningKind::Flat || k == WarningKind::Interpolating;
 }
@@ -211,12 +215,14 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
                                      "another seed or fewer hidden units.");
         }
       }
-      if (stoppedAtLimit(d.stop)) {
+      if (notStationary(d)) {
         add(WarningKind::AtLimit, std::string("the solver stopped at its ") + limitName(d.stop) + " (" +
                                       std::to_string(d.iterations) + " iterations, " + std::to_string(d.nfev) +
                                       " residual and " + std::to_string(d.njev) +
-                                      " Jacobian evaluations): the fit may not have converged. Raise the iteration "
-                                      "limit (control file line 20) and compare.");
+                                      " Jacobian evaluations) with the scaled gradient " +
+                                      (std::isnan(d.gradient) ? std::string("unknown") : num(d.gradient)) +
+                                      ", above 1e-4: the fit is not stationary, and its exponents may still move. "
+                                      "Raise the iteration limit (control file line 20) and compare.");
       }
     }
 

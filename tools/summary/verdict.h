@@ -42,7 +42,7 @@ enum class WarningKind {
   NoBetter,      // MSE at or above the baseline's (within the printed digits)
   Degenerate,    // an exponent whose errors are all NA, or a largest exponent with a near-zero error
   NotFitted,     // more weights than observations: the solver refused, the starting weights stand
-  AtLimit,       // the solver stopped at its iteration or evaluation limit (diagnostics file)
+  AtLimit,       // stopped at an iteration or evaluation limit, not stationary (notStationary)
   Mismatch,      // a diagnostics line whose weight count differs from the report's network
   Cut,           // the report ends inside the network's part
   Floored,       // more than flooredShare of lambda_max's logarithm terms at the floor: not testable
@@ -72,6 +72,13 @@ inline constexpr double flooredShare = 0.01;
 inline constexpr double flatShare = 0.01;
 inline constexpr double fewPerWeight = 10.0;
 inline constexpr double interpolatingPerWeight = 3.0;
+
+// A fit stopped at its iteration or evaluation limit is taken as not
+// stationary, and warned about, when its final scaled gradient is above
+// atLimitGradient or unknown: a fit below it has stopped moving as far as its
+// exponents go (measured by refitting at 10 and 100 times the limit).
+inline constexpr double atLimitGradient = 1e-4;
+bool notStationary(const FitDiagnostics& d);
 
 // Whether a warning of this kind makes its network not testable.
 bool makesUntestable(WarningKind kind);
