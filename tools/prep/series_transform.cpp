@@ -104,7 +104,8 @@ void denoiseSeries(const PrepOptions& o, PreparedSeries& p) {
                 "as it is\n");
     return;
   }
-  const int32_t m = reductionWindow(o.nlag);
+  // With a common sample every lag count of the comparison gets the same series.
+  const int32_t m = reductionWindow(o.commonSample > o.nlag ? o.commonSample : o.nlag);
   std::vector<double> next(n);
   double sigma = level.sigma;
   for (int32_t pass = 1; pass <= reductionPasses; ++pass) {

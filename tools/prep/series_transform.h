@@ -36,7 +36,8 @@ PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read);
 // determinism plus measurement noise), and for fewer than 35 values or
 // equal ones. Below a noise level of 0.1 % of the sd it says that the
 // reduction has no effect and leaves p.x alone; otherwise it makes two
-// passes with windows of reductionWindow(o.nlag) values, each with eps twice
+// passes with windows of reductionWindow(L) values, L the larger of o.nlag
+// and o.commonSample (so that runs of a common sample share one series), each with eps twice
 // the noise level estimated again on the series the pass starts from, and
 // prints for each eps, the rms correction in % of the sd and the share of
 // values that had a neighbour other than themselves.
