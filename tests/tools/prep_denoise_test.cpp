@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "denoised_note.h"
 #include "noise_reduction.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/series.h"
+#include "study_tools.h"
 
 namespace tarno::test {
 namespace {
@@ -27,6 +29,8 @@ using prep::reductionWindow;
 
 const std::string prepTool = TARNO_PREP;
 const std::string summary = TARNO_SUMMARY;
+const std::string study = TARNO_STUDY;
+const std::string denoisedSaid = "Denoised series (nr2 in the title): only lambda_max was validated";
 
 double sdOf(const std::vector<double>& x) {
   double mean = 0.0, squares = 0.0;
@@ -214,6 +218,46 @@ TEST(PrepDenoise, WholeCommandBringsLambdaMaxOfANoisyLogisticMapBackToLn2) {
   const double ln2 = std::log(2.0);
   EXPECT_GT(std::fabs(lambda[0] - ln2), 0.05) << lambda[0];
   EXPECT_LT(std::fabs(lambda[1] - ln2), 0.03) << lambda[1];
+  // Only the summary of the denoised run says what may be reported from it.
+  EXPECT_EQ(said[0].find(denoisedSaid), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find(denoisedSaid + " after the noise reduction; the other exponents, their sums and the "
+                                        "dimensions made from them should not be reported from it.\n"),
+            std::string::npos)
+      << said[1];
+}
+
+TEST(PrepDenoise, ADenoisedSeriesIsKnownByNr2AmongTheTransformsThatEndTheTitle) {
+  struct Case { const char* title; bool denoised; };
+  const Case cases[] = {{"Series s.txt, 1 lags [log nr2 std]", true}, {"x [nr2]", true}, {"[diff nr2]", false},
+                        {"Series s.txt, 1 lags [log diff std]", false}, {"my nr2 run", false},
+                        {"a [nr2] b", false}, {"[nr20]", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(summary::fromDenoisedSeries(c.title), c.denoised) << c.title;
+}
+
+TEST(StudyDenoise, EveryLagCountOfTheStudyGetsOneDenoisedSeriesAndCollectSaysSo) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", seriesText(withNoise(logisticOrbit(300), 0.02, 5)));
+  const ProcessRun init = runProcess(dir, study, {"init", "st", "s.txt", "--denoise", "--lags", "1-2", "--hidden",
+                                                  "1", "--seeds", "1", "--exponents", "--maxit", "30"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  // With the common sample of 2 lags both runs reduce the noise with windows of 5: one series.
+  std::vector<std::string> columns[2];
+  for (int lag = 1; lag <= 2; ++lag) {
+    const std::string run = "st/runs/s-l" + std::to_string(lag) + "-s1/";
+    EXPECT_EQ(splitLines(dir.get(run + "run.ctl"))[1], "Series s.txt, " + std::to_string(lag) + " lags [nr2]");
+    for (const std::string& line : splitLines(dir.get(run + "run.dat"))) {
+      columns[lag - 1].push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+    }
+  }
+  EXPECT_EQ(columns[0], columns[1]);
+  ASSERT_EQ(runProcess(dir, study, {"run", "st"}).status, 0);
+  const ProcessRun c = runProcess(dir, study, {"collect", "st"});
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_NE(c.out.find("Denoised series (nr2 in the title of their runs): s. From their runs only lambda_max was "
+                       "validated"),
+            std::string::npos)
+      << c.out;
 }
 
 }  // namespace
