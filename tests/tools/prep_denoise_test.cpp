@@ -221,7 +221,7 @@ TEST(PrepDenoise, WholeCommandBringsLambdaMaxOfANoisyLogisticMapBackToLn2) {
   // Only the summary of the denoised run says what may be reported from it.
   EXPECT_EQ(said[0].find(denoisedSaid), std::string::npos) << said[0];
   EXPECT_NE(said[1].find(denoisedSaid + " after the noise reduction; the other exponents, their sums and the "
-                                        "dimensions made from them should not be reported from it.\n"),
+                                        "dimensions made from them should not be reported from this run.\n"),
             std::string::npos)
       << said[1];
 }
@@ -234,28 +234,44 @@ TEST(PrepDenoise, ADenoisedSeriesIsKnownByNr2AmongTheTransformsThatEndTheTitle) 
   for (const Case& c : cases) EXPECT_EQ(summary::fromDenoisedSeries(c.title), c.denoised) << c.title;
 }
 
-TEST(StudyDenoise, EveryLagCountOfTheStudyGetsOneDenoisedSeriesAndCollectSaysSo) {
+TEST(StudyDenoise, OneStudyHoldsASeriesWithAndWithoutTheNoiseReductionAndCollectNamesTheDenoisedOne) {
   NEED_STUDY_TOOLS();
+  // The same noisy series twice: s denoised by its own transforms, raw as it
+  // is; the study "wide" denoises every series, by the study-wide option.
   ScratchDir dir;
-  dir.put("s.txt", seriesText(withNoise(logisticOrbit(300), 0.02, 5)));
-  const ProcessRun init = runProcess(dir, study, {"init", "st", "s.txt", "--denoise", "--lags", "1-2", "--hidden",
-                                                  "1", "--seeds", "1", "--exponents", "--maxit", "30"});
-  ASSERT_EQ(init.status, 0) << init.err;
-  // With the common sample of 2 lags both runs reduce the noise with windows of 5: one series.
+  const std::string noisy = seriesText(withNoise(logisticOrbit(300), 0.02, 5));
+  dir.put("s.txt", noisy);
+  dir.put("raw.txt", noisy);
+  const std::vector<std::string> common = {"--lags", "1-2", "--hidden", "1", "--seeds", "1", "--exponents",
+                                           "--maxit", "30"};
+  for (std::vector<std::string> args : {std::vector<std::string>{"init", "mixed", "s.txt:denoise", "raw.txt"},
+                                        std::vector<std::string>{"init", "wide", "s.txt", "--denoise"}}) {
+    args.insert(args.end(), common.begin(), common.end());
+    const ProcessRun init = runProcess(dir, study, args);
+    ASSERT_EQ(init.status, 0) << init.err;
+  }
+  // With the common sample of 2 lags both lag counts reduce the noise with
+  // windows of 5: one series for the two.
   std::vector<std::string> columns[2];
   for (int lag = 1; lag <= 2; ++lag) {
-    const std::string run = "st/runs/s-l" + std::to_string(lag) + "-s1/";
-    EXPECT_EQ(splitLines(dir.get(run + "run.ctl"))[1], "Series s.txt, " + std::to_string(lag) + " lags [nr2]");
+    SCOPED_TRACE(lag);
+    const std::string l = std::to_string(lag);
+    const std::string run = "mixed/runs/s-l" + l + "-s1/";
+    EXPECT_EQ(splitLines(dir.get(run + "run.ctl"))[1], "Series s.txt, " + l + " lags [nr2]");
+    EXPECT_EQ(splitLines(dir.get("mixed/runs/raw-l" + l + "-s1/run.ctl"))[1], "Series raw.txt, " + l + " lags");
+    EXPECT_NE(dir.get(run + "run.dat"), dir.get("mixed/runs/raw-l" + l + "-s1/run.dat"));
+    EXPECT_EQ(dir.get(run + "run.dat"), dir.get("wide/runs/s-l" + l + "-s1/run.dat"));
     for (const std::string& line : splitLines(dir.get(run + "run.dat"))) {
       columns[lag - 1].push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
     }
   }
   EXPECT_EQ(columns[0], columns[1]);
-  ASSERT_EQ(runProcess(dir, study, {"run", "st"}).status, 0);
-  const ProcessRun c = runProcess(dir, study, {"collect", "st"});
+  ASSERT_EQ(runProcess(dir, study, {"run", "mixed"}).status, 0);
+  const ProcessRun c = runProcess(dir, study, {"collect", "mixed"});
   ASSERT_EQ(c.status, 0) << c.out << c.err;
-  EXPECT_NE(c.out.find("Denoised series (nr2 in the title of their runs): s. From their runs only lambda_max was "
-                       "validated"),
+  EXPECT_NE(c.out.find("\nDenoised series (nr2 in the title of their runs): s: only lambda_max was validated after "
+                       "the noise reduction; the other exponents, their sums and the dimensions made from them "
+                       "should not be reported from their runs.\n"),
             std::string::npos)
       << c.out;
 }

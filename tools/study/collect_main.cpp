@@ -19,6 +19,7 @@
 #include "diagnostics_file.h"
 #include "report_table.h"
 #include "seed_summary.h"
+#include "stability.h"
 #include "study_manifest.h"
 #include "study_print.h"
 #include "study_runs.h"
@@ -33,13 +34,16 @@ constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not f
 constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
 
 const char usage[] =
-    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--blocks K]\n"
+    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--stability FILE] [--blocks K]\n"
     "  STUDY        a study folder made by tarno-study init\n"
     "  --csv FILE   write one row per run and model (the baseline as h = 0) to FILE,\n"
     "               created new: the run's settings, the report's criteria and exponents,\n"
     "               the test of the largest exponent, the solver's diagnostics, warnings\n"
     "  --summary FILE  write the summary over the seeds to FILE, created new: one row per\n"
     "               series, lag count and network with its best seed and the SIC choice\n"
+    "  --stability FILE  write one row per series to FILE, created new: the verdicts of\n"
+    "               each seed's own SIC choice counted, the median and range of their\n"
+    "               largest exponents, the best-of-seeds verdict and whether it is robust\n"
     "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
     "               network's derivatives, beside its full-sample value\n";
 
@@ -63,19 +67,6 @@ std::string csvText(const std::string& s) {
   std::string q = "\"";
   for (char c : s) q += (c == '"') ? std::string("\"\"") : std::string(1, c);
   return q + "\"";
-}
-
-const char* warningTag(summary::WarningKind k) {
-  switch (k) {
-    case summary::WarningKind::LocalMinimum: return "local_minimum";
-    case summary::WarningKind::NoBetter: return "no_better";
-    case summary::WarningKind::Degenerate: return "degenerate";
-    case summary::WarningKind::NotFitted: return "not_fitted";
-    case summary::WarningKind::AtLimit: return "at_limit";
-    case summary::WarningKind::Mismatch: return "mismatch";
-    case summary::WarningKind::Cut: return "cut";
-  }
-  return "?";
 }
 
 // The tidy CSV: created new at the start, filled run by run, removed again
@@ -143,12 +134,7 @@ std::vector<std::string> csvRow(const ManifestRun& run, const summary::ReportTab
   } else {
     for (int i = 0; i < 7; ++i) f.push_back("NA");
   }
-  std::string tags;
-  for (const summary::Warning& w : warnings) {
-    if (w.h != h) continue;
-    if (!tags.empty()) tags += ";";
-    tags += warningTag(w.kind);
-  }
+  const std::string tags = summary::warningCodes(warnings, h);
   f.push_back(tags.empty() ? "NA" : tags);
   return f;
 }
@@ -161,6 +147,7 @@ std::vector<std::string> summaryHeader(int32_t nexpcols) {
     const std::string n = std::to_string(i);
     for (const char* c : {"lambda_", "se_nw_", "se_pz_", "se_qs_"}) h.push_back(c + n);
   }
+  h.push_back("warnings");
   return h;
 }
 
@@ -195,6 +182,40 @@ std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const 
     f.push_back(has ? csvReal(e->lambda) : "NA");
     for (int32_t k = 0; k < 3; ++k) f.push_back(has ? csvReal(e->se[k]) : "NA");
   }
+  f.push_back(s.best < 0 || fits[size_t(s.best)].codes.empty() ? "NA" : fits[size_t(s.best)].codes);
+  return f;
+}
+
+std::vector<std::string> stabilityHeader() {
+  return {"series", "seeds", "chaos", "undecided", "no_chaos", "not_testable", "lambda_max_median", "lambda_max_low",
+          "lambda_max_high", "lags", "h", "best_seed", "verdict", "fallback", "near", "agree", "robust"};
+}
+
+// The stability row of series i: its counts over the seeds, then the
+// best-of-seeds verdict with the network it comes from (the fallback when the
+// SIC choice carries no test), the seeds near that fit, the seeds' own
+// choices of its class, and whether the largest count is robust.
+std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                                      const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                                      const std::vector<Stability>& stability, size_t i) {
+  const Stability& s = stability[i];
+  const SeriesChoice& c = choices[i];
+  std::vector<std::string> f = {csvText(s.series), std::to_string(s.seeds)};
+  for (int32_t k = 0; k < verdictClasses; ++k) f.push_back(std::to_string(s.counts[k]));
+  for (double x : {s.lmaxMedian, s.lmaxLow, s.lmaxHigh}) f.push_back(csvReal(x));
+  const int32_t g = c.fallback >= 0 ? c.fallback : c.group;
+  if (g < 0) {
+    for (int k = 0; k < 7; ++k) f.push_back("NA");
+  } else {
+    const FitRecord& b = fits[size_t(groups[size_t(g)].best)];
+    for (const std::string& x : {std::to_string(groups[size_t(g)].lags), std::to_string(groups[size_t(g)].h),
+                                 std::to_string(runs[size_t(b.run)].seed), std::string(verdictWord(b)),
+                                 std::string(c.fallback >= 0 ? "1" : "0"), std::to_string(groups[size_t(g)].near),
+                                 std::to_string(s.agree)}) {
+      f.push_back(x);
+    }
+  }
+  f.push_back(s.robust ? "1" : "0");
   return f;
 }
 
@@ -202,7 +223,7 @@ std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const 
 double deriv[maxobs * maxlag];
 
 int run(int argc, char** argv) {
-  std::string folder, csv, summaryCsv;
+  std::string folder, csv, summaryCsv, stabilityCsv;
   int32_t blocks = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -210,13 +231,15 @@ int run(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (a == "--csv" || a == "--summary" || a == "--blocks") {
+    if (a == "--csv" || a == "--summary" || a == "--stability" || a == "--blocks") {
       if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
       const std::string v = argv[++i];
       if (a == "--csv") {
         csv = v;
       } else if (a == "--summary") {
         summaryCsv = v;
+      } else if (a == "--stability") {
+        stabilityCsv = v;
       } else {
         const auto r = std::from_chars(v.data(), v.data() + v.size(), blocks);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || blocks < 1 || blocks > maxobs) {
@@ -228,7 +251,9 @@ int run(int argc, char** argv) {
     } else if (folder.empty()) {
       folder = a;
     } else {
-      fail(exitUnfinished, "one study at a time: " + a + " is a second one");
+      fail(exitUnfinished, "one study at a time: " + a +
+                               " is a second one (one study holds series with different transforms: "
+                               "tarno-study init STUDY FILE:TRANSFORMS ...)");
     }
   }
   if (folder.empty()) fail(exitUnfinished, std::string("no study given\n") + usage);
@@ -240,13 +265,17 @@ int run(int argc, char** argv) {
   for (const ManifestRun& r : runs) {
     if (r.exponents && r.lags > nexpcols) nexpcols = r.lags;
   }
-  if (!csv.empty() && csv == summaryCsv) fail(exitUnfinished, "--csv and --summary name the same file");
-  TidyCsv tidy, seedCsv;
+  if ((!csv.empty() && (csv == summaryCsv || csv == stabilityCsv)) ||
+      (!summaryCsv.empty() && summaryCsv == stabilityCsv)) {
+    fail(exitUnfinished, "--csv, --summary and --stability name the same file");
+  }
+  TidyCsv tidy, seedCsv, stableCsv;
   if (!csv.empty()) {
     tidy.create(csv);
     tidy.line(csvHeader(nexpcols));
   }
   if (!summaryCsv.empty()) seedCsv.create(summaryCsv);
+  if (!stabilityCsv.empty()) stableCsv.create(stabilityCsv);
 
   // Every run: finished ones read into fit records and CSV rows, the others listed.
   std::vector<FitRecord> fits;
@@ -297,6 +326,8 @@ int run(int argc, char** argv) {
       for (const summary::Warning& w : warnings) {
         if (w.h == m.h && m.h > 0) fit.warnings.push_back(w.text);
       }
+      if (m.h > 0) fit.untestable = summary::untestableReason(warnings, m.h);
+      fit.codes = summary::warningCodes(warnings, m.h);
       fits.push_back(fit);
       tidy.line(csvRow(r, table, k, nexpcols, diag, warnings));
     }
@@ -312,12 +343,19 @@ int run(int argc, char** argv) {
     }
     seedCsv.close();
   }
+  const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
+  if (stableCsv.open()) {
+    stableCsv.line(stabilityHeader());
+    for (size_t i = 0; i < choices.size(); ++i) stableCsv.line(stabilityRow(runs, fits, groups, choices, stability, i));
+    stableCsv.close();
+  }
   printSeedTables(stdout, runs, fits, groups, choices);
-  printVerdicts(stdout, runs, fits, groups, choices);
+  printVerdicts(stdout, runs, fits, groups, choices, stability);
+  printStability(stdout, fits, groups, choices, stability);
   if (!denoised.empty()) {
     std::string names;
     for (const std::string& s : denoised) names += (names.empty() ? "" : ", ") + s;
-    std::printf("\nDenoised series (nr2 in the title of their runs): %s. From their runs %s.\n", names.c_str(),
+    std::printf("Denoised series (nr2 in the title of their runs): %s: %s from their runs.\n", names.c_str(),
                 summary::denoisedUse);
   }
 

@@ -18,6 +18,6 @@ bool fromDenoisedSeries(const std::string& title) {
 
 const char denoisedUse[] =
     "only lambda_max was validated after the noise reduction; the other exponents, their sums and the "
-    "dimensions made from them should not be reported from it";
+    "dimensions made from them should not be reported";
 
 }  // namespace tarno::summary

@@ -10,7 +10,8 @@ namespace tarno::summary {
 // " [log nr2 std]", and the list holds nr2 (the two passes of --denoise).
 bool fromDenoisedSeries(const std::string& title);
 
-// What a run from a denoised series may be used for: one sentence, no line end.
+// What a run from a denoised series may be used for: a sentence without its
+// end ("from this run."), starting in lower case.
 extern const char denoisedUse[];
 
 }  // namespace tarno::summary
