@@ -20,7 +20,6 @@ void WindowGrid::build(const std::vector<double>& x, size_t first, size_t last, 
   std::copy(lag, lag + dim, lag_);
   gx_ = gx;
   gy_ = gy;
-  first_ = first;
   auto coord = [&](size_t t, int32_t j) { return x[size_t(int64_t(t) + lag_[j])]; };
   double hix = coord(first, gx), hiy = coord(first, gy);
   lox_ = hix;

@@ -39,7 +39,6 @@ class WindowGrid {
   template <class Visit>
   void within(size_t t, double eps, Visit&& visit) const;
 
-  double boxSize() const { return box_; }
   double distance(size_t s, size_t t) const;
 
  private:
@@ -50,7 +49,6 @@ class WindowGrid {
   const std::vector<double>* x_ = nullptr;
   int32_t lag_[maxDim] = {};
   int32_t dim_ = 0, gx_ = 0, gy_ = 0;
-  size_t first_ = 0;
   double box_ = 1.0, lox_ = 0.0, loy_ = 0.0;
   int32_t nx_ = 1, ny_ = 1;        // boxes along gx and gy
   std::vector<size_t> start_;      // windows of box b (bx + nx_ * by): order_[start_[b] .. start_[b+1])
