@@ -39,6 +39,7 @@ class WindowGrid {
   template <class Visit>
   void within(size_t t, double eps, Visit&& visit) const;
 
+  // The max-norm distance between the windows of s and t.
   double distance(size_t s, size_t t) const;
 
  private:
