@@ -79,7 +79,9 @@ const char* warningCode(WarningKind k) {
   return "?";
 }
 
-bool makesUntestable(WarningKind k) { return k == WarningKind::Floored || k == WarningKind::Interpolating; }
+bool makesUntestable(WarningKind k) {
+  return k == WarningKind::Floored || k == WarningKind::Flat || k == WarningKind::Interpolating;
+}
 
 std::string untestableReason(const std::vector<Warning>& warnings, int32_t h) {
   std::string why;
@@ -204,7 +206,9 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
         if (d.flatObs > flatShare * d.ntobs) {
           add(WarningKind::Flat, std::to_string(d.flatObs) + " of the " + std::to_string(d.ntobs) + " observations (" +
                                      percent(d.flatObs, d.ntobs) + ") have every derivative of the fitted map at or "
-                                     "below 1e-10: the network is flat there, its hidden units saturated.");
+                                     "below 1e-10: the network is flat there, its hidden units saturated, and its "
+                                     "exponents come from that flatness, not from the series; not testable. Try "
+                                     "another seed or fewer hidden units.");
         }
       }
       if (stoppedAtLimit(d.stop)) {
