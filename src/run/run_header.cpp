@@ -82,7 +82,7 @@ static void checkDistinctNames(const RunSettings& s) {
 void HEADER(const RunSettings& s) {
   static const Layout version("(20X,A23)");
   static const Layout titleBlock("(4X,A63,/,20X,A21,2X,A12)");
-  static const Layout title("(7X,A70)");
+  static const Layout title(headerTitleLayout);
   static const Layout banner("(20X,A37)");
   static const Layout subject("(4X,A63)");
 

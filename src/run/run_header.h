@@ -21,5 +21,8 @@ inline constexpr char headerTwoCountsLayout[] = "(A25,2(4X,I9))";
 inline constexpr char headerObsLabel[] = " Number of Observations:";
 inline constexpr char headerHiddensLabel[] = " Number of Hiddens:     ";
 inline constexpr char headerInputsLabel[] = " Number of Inputs:      ";
+// The run's title: its layout and the line of the report that holds it.
+inline constexpr char headerTitleLayout[] = "(7X,A70)";
+inline constexpr long headerTitleLine = 6;
 
 }  // namespace tarno

@@ -224,7 +224,7 @@ TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
   // A word that is no transform, and transforms that exclude each other, make no study.
   const ProcessRun bad = runProcess(dir, study, {"init", "bad", "a.txt:log,cube", "--lags", "1", "--hidden", "1", "--seeds", "1"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("\"cube\" is not a transform (one of: log, sqrt, diff, std)"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("\"cube\" is not a transform (one of: log, sqrt, diff, denoise, std)"), std::string::npos) << bad.err;
   const ProcessRun both = runProcess(dir, study, {"init", "bad", "a.txt:log,sqrt", "--lags", "1", "--hidden", "1", "--seeds", "1"});
   EXPECT_EQ(both.status, 1);
   EXPECT_NE(both.err.find("--log and --sqrt exclude each other"), std::string::npos) << both.err;

@@ -178,6 +178,7 @@ int run(int argc, char** argv) {
                           " (or cut the series first, e.g. tail -n " + cut + ")");
   }
 
+  denoiseSeries(o, series);
   standardiseSeries(o, series);
 
   ControlValues c;

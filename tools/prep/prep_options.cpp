@@ -50,13 +50,21 @@ const char* const helpText =
     "      --sqrt           1. or the square root of every value (all >= 0)\n"
     "      --diff           2. the differences x(t) - x(t-1), one value fewer;\n"
     "                       with --log these are the log returns\n"
-    "      --standardise    3. (x - mean) / sd, mean and standard deviation\n"
+    "      --denoise        3. nonlinear noise reduction, for measurement noise on\n"
+    "                       a deterministic signal: two passes, each replacing a\n"
+    "                       value by the mean middle value of the windows of\n"
+    "                       min(2 L + 1, 5) values (L: --common-sample if given,\n"
+    "                       else --lags) within twice the noise level, estimated\n"
+    "                       from the data, of its own; refused when that level is\n"
+    "                       above 20 % of the sd or the series looks linear; only\n"
+    "                       lambda_max is validated (see the manual)\n"
+    "      --standardise    4. (x - mean) / sd, mean and standard deviation\n"
     "                       (divisor n) of the values kept: targets and lags\n"
     "                       share one scaling, so the exponents are unchanged\n"
     "  --last N counts the values after the transforms: with --diff the last N+1\n"
     "  values read give N differences. An observation's index stays the position\n"
     "  of its target in SERIES. The control file's title ends with the transforms\n"
-    "  applied, such as \" [log diff std]\".\n"
+    "  applied, such as \" [log diff std]\" (--denoise shows as nr2).\n"
     "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
@@ -126,7 +134,7 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optStandardise, optControl,
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optControl,
   optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
   optSeed, optTries, optMaxit, optTol
 };
@@ -144,6 +152,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"log", no_argument, nullptr, optLog},
       {"sqrt", no_argument, nullptr, optSqrt},
       {"diff", no_argument, nullptr, optDiff},
+      {"denoise", no_argument, nullptr, optDenoise},
       {"standardise", no_argument, nullptr, optStandardise},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
@@ -182,6 +191,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optLog: o.log = true; break;
       case optSqrt: o.sqrt = true; break;
       case optDiff: o.diff = true; break;
+      case optDenoise: o.denoise = true; break;
       case optStandardise: o.standardise = true; break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;

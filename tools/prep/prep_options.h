@@ -22,10 +22,11 @@ struct PrepOptions {
   int64_t keepLast = 0;     // keep only the last keepLast values; 0: all
   int32_t commonSample = 0; // the first target as with this many lags (>= nlag); 0: as with nlag
 
-  // Transforms of the series, applied in this order: log or sqrt, diff, standardise.
+  // Transforms of the series, applied in this order: log or sqrt, diff, denoise, standardise.
   bool log = false;         // natural logarithm of every value
   bool sqrt = false;        // square root of every value
   bool diff = false;        // first differences x(t) - x(t-1)
+  bool denoise = false;     // two passes of the guarded nonlinear noise reduction
   bool standardise = false; // (x - mean) / sd over the values kept
 
   // Control-file values.

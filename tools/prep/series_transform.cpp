@@ -1,9 +1,12 @@
 // The transforms of a series before it is lagged, always in this order: the
-// logarithm or the square root, the first differences, the standardisation.
+// logarithm or the square root, the first differences, the noise reduction,
+// the standardisation.
 #include "series_transform.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "noise_reduction.h"
 #include "number_text.h"
 #include "prep_fail.h"
 
@@ -14,6 +17,12 @@ namespace {
 // The smallest standard deviation, relative to the largest magnitude of the
 // values, that --standardise divides by.
 constexpr double spreadFloor = 1e-10;
+
+// The guard of the noise reduction, and the level below which it does nothing.
+constexpr double noiseLimit = 0.2;   // noise level / sd
+constexpr double rhoLimit = 0.5;     // local-linear / global linear noise level
+constexpr double noEffect = 0.001;   // noise level / sd
+constexpr int32_t reductionPasses = 2;
 
 [[noreturn]] void refuseValue(const PrepOptions& o, long line, const std::string& what) {
   fail(exitRefused, o.seriesPath + ", line " + std::to_string(line) + ": " + what);
@@ -66,6 +75,52 @@ PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read) {
   return p;
 }
 
+void denoiseSeries(const PrepOptions& o, PreparedSeries& p) {
+  if (!o.denoise) return;
+  const size_t n = p.x.size();
+  const std::string values = std::to_string(n) + (o.diff ? " differences" : " values");
+  if (n < minValues) {
+    fail(exitRefused, "--denoise of " + o.seriesPath + ": the " + values + " kept are too few; the noise level " +
+                          "needs at least " + std::to_string(minValues));
+  }
+  const NoiseLevel level = noiseLevel(p.x);
+  if (!(level.sd > 0.0)) {
+    fail(exitRefused, "--denoise of " + o.seriesPath + ": the " + values + " kept are all equal: no noise to reduce");
+  }
+  const double share = level.sigma / level.sd;
+  std::printf("tarno-prep: --denoise: noise level %.4g (%.2f %% of the sd %.4g), rho %.3f\n", level.sigma,
+              100.0 * share, level.sd, level.rho);
+  if (share > noiseLimit || level.rho > rhoLimit) {
+    char why[256];
+    std::snprintf(why, sizeof why,
+                  "--denoise refused for %s: noise level %.1f %% of the sd (limit %.0f %%), rho %.3f (limit %.1f): "
+                  "the series does not look like a low-dimensional deterministic signal plus measurement noise; "
+                  "no file written",
+                  o.seriesPath.c_str(), 100.0 * share, 100.0 * noiseLimit, level.rho, rhoLimit);
+    fail(exitRefused, why);
+  }
+  if (share < noEffect) {
+    std::printf("tarno-prep: --denoise: no effect: the noise level is below 0.1 %% of the sd; the series is left "
+                "as it is\n");
+    return;
+  }
+  // With a common sample every lag count of the comparison gets the same series.
+  const int32_t m = reductionWindow(o.commonSample > o.nlag ? o.commonSample : o.nlag);
+  std::vector<double> next(n);
+  double sigma = level.sigma;
+  for (int32_t pass = 1; pass <= reductionPasses; ++pass) {
+    if (pass > 1) sigma = noiseLevel(p.x).sigma;
+    const double eps = 2.0 * sigma;
+    const double neighboured = reductionPass(p.x, m, eps, next);
+    double squares = 0.0;
+    for (size_t k = 0; k < n; ++k) squares += (next[k] - p.x[k]) * (next[k] - p.x[k]);
+    std::printf("tarno-prep: --denoise pass %d: windows of %d, eps %.4g, correction %.3f %% of the sd (rms), "
+                "%.1f %% of the values had a neighbour other than themselves\n",
+                pass, m, eps, 100.0 * std::sqrt(squares / double(n)) / level.sd, 100.0 * neighboured);
+    p.x.swap(next);
+  }
+}
+
 void standardiseSeries(const PrepOptions& o, PreparedSeries& p) {
   if (!o.standardise || p.x.empty()) return;
   const size_t n = p.x.size();
@@ -112,6 +167,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.log) words += " log";
   if (o.sqrt) words += " sqrt";
   if (o.diff) words += " diff";
+  if (o.denoise) words += " nr2";
   if (o.standardise) words += " std";
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }

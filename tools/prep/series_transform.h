@@ -1,5 +1,6 @@
 // The transforms of a series before it is lagged, always in this order: the
-// logarithm or the square root, the first differences, the standardisation.
+// logarithm or the square root, the first differences, the noise reduction,
+// the standardisation.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,20 @@ struct PreparedSeries {
 // than two values and a difference beyond the largest double.
 PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read);
 
+// With o.denoise, the guarded noise reduction of p.x (noise_reduction.h):
+// prints the noise level (in the units of the series and in % of its sd) and
+// rho; fails with exitRefused when the noise level is above 20 % of the sd
+// or rho above 0.5 (the series does not look like low-dimensional
+// determinism plus measurement noise), and for fewer than 35 values or
+// equal ones. Below a noise level of 0.1 % of the sd it says that the
+// reduction has no effect and leaves p.x alone; otherwise it makes two
+// passes with windows of reductionWindow(L) values, L the larger of o.nlag
+// and o.commonSample (so that runs of a common sample share one series), each with eps twice
+// the noise level estimated again on the series the pass starts from, and
+// prints for each eps, the rms correction in % of the sd and the share of
+// values that had a neighbour other than themselves.
+void denoiseSeries(const PrepOptions& o, PreparedSeries& p);
+
 // With o.standardise, replaces every value of p.x by (x - mean) / sd, the mean
 // and the standard deviation (divisor n) taken over all of p.x; otherwise
 // leaves p alone. Fails with exitRefused, naming o.seriesPath and the lines
@@ -35,8 +50,9 @@ PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read);
 void standardiseSeries(const PrepOptions& o, PreparedSeries& p);
 
 // The transforms of o as the title of the control file shows them: "" when
-// there are none, otherwise " [" + the words log or sqrt, diff, std in the
-// order they are applied + "]", for example " [log diff std]".
+// there are none, otherwise " [" + the words log or sqrt, diff, nr2, std in the
+// order they are applied + "]", for example " [log diff std]"; the noise
+// reduction shows as nr2 (two passes), for example " [log nr2 std]".
 std::string transformEcho(const PrepOptions& o);
 
 }  // namespace tarno::prep

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/capacity.h"
+#include "denoised_note.h"
 #include "derivatives_blocks.h"
 #include "diagnostics_file.h"
 #include "report_table.h"
@@ -279,6 +281,7 @@ int run(int argc, char** argv) {
   std::vector<FitRecord> fits;
   std::vector<bool> finished(runs.size(), false);
   std::vector<Unfinished> unfinished;
+  std::set<std::string> denoised;  // the series with runs from a denoised series
   for (size_t i = 0; i < runs.size(); ++i) {
     const ManifestRun& r = runs[i];
     const RunPlace place = placeOf(folder, r.run);
@@ -307,6 +310,7 @@ int run(int argc, char** argv) {
       continue;
     }
     finished[i] = true;
+    if (summary::fromDenoisedSeries(table.title)) denoised.insert(r.series);
     const std::vector<summary::Warning> warnings = summary::findWarnings(table, diag);
     for (int32_t k = 0; k < int32_t(table.rows.size()); ++k) {
       const summary::ModelRow& m = table.rows[size_t(k)];
@@ -348,6 +352,12 @@ int run(int argc, char** argv) {
   printSeedTables(stdout, runs, fits, groups, choices);
   printVerdicts(stdout, runs, fits, groups, choices, stability);
   printStability(stdout, fits, groups, choices, stability);
+  if (!denoised.empty()) {
+    std::string names;
+    for (const std::string& s : denoised) names += (names.empty() ? "" : ", ") + s;
+    std::printf("Denoised series (nr2 in the title of their runs): %s: %s from their runs.\n", names.c_str(),
+                summary::denoisedUse);
+  }
 
   if (blocks > 0) {
     std::vector<BlockRow> rows;

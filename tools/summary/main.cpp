@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "denoised_note.h"
 #include "diagnostics_file.h"
 #include "report_table.h"
 #include "summary_csv.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
 
   const std::vector<Warning> warnings = findWarnings(table, diag);
   printSummary(stdout, table, warnings);
+  if (fromDenoisedSeries(table.title)) {
+    std::printf("\nDenoised series (nr2 in the title): %s from this run.\n", denoisedUse);
+  }
   printWarnings(stdout, warnings);
   std::fflush(stdout);
   if (!csv.empty() && !writeCsv(csv, table, warnings, why)) fail(exitFileError, why);

@@ -24,6 +24,7 @@ constexpr int32_t fieldcap = 8;   // data fields of the longest layout read here
 
 // The report's record layouts, parsed once from the texts their writers use.
 struct Layouts {
+  Layout title{headerTitleLayout};
   Layout count{headerCountLayout};
   Layout twoCounts{headerTwoCountsLayout};
   Layout baseCount{baselineCountLayout};
@@ -152,8 +153,9 @@ bool ReportReader::readReal(const ScannedField& f, double* v) {
   }
 }
 
-// Header lines up to the baseline's count record: the three count rows are
-// recognised by their labels, every other line (title, names, settings) is passed over.
+// Header lines up to the baseline's count record: the title is read from its
+// line, the three count rows are recognised by their labels, every other line
+// (names, settings) is passed over.
 bool ReportReader::header() {
   const Layouts& L = layouts();
   bool obs = false, hid = false, inp = false;
@@ -162,6 +164,10 @@ bool ReportReader::header() {
       if (!why_.empty()) return false;
       if (!(obs && hid && inp)) return fail("not a tarno report: its header lacks the counts of observations, hidden units and inputs");
       return true;  // a run that stopped before its baseline
+    }
+    if (lineno_ == headerTitleLine && scanRecord(L.title, line_, n_, fields_, fieldcap) == 1) {
+      t_.title = trimmed(fields_[0]);
+      continue;
     }
     int32_t nf = scanRecord(L.count, line_, n_, fields_, fieldcap);
     if (nf == 2 && holdsText(fields_[0], headerObsLabel)) {

@@ -38,6 +38,7 @@ struct ModelRow {
 // What a report holds, as far as it goes.
 struct ReportTable {
   std::string path;       // the report's name, as given
+  std::string title;      // the run's title without the blanks around it
   int32_t ntobs = 0;      // "Number of Observations"
   int32_t nlag = 0;       // "Number of Inputs": lagged inputs
   int32_t hmin = 0;       // "Number of Hiddens": the range asked for
