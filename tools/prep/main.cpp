@@ -2,6 +2,7 @@
 // (transformed on request) and, with --control, a control file to match.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_text.h"
@@ -12,6 +13,7 @@
 #include "prep_options.h"
 #include "series_input.h"
 #include "series_transform.h"
+#include "surrogate.h"
 
 namespace tarno::prep {
 
@@ -179,6 +181,13 @@ int run(int argc, char** argv) {
   }
 
   standardiseSeries(o, series);
+  if (o.surrogateSeed > 0) {
+    Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
+    series.x = std::move(s.x);
+    std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %s after %d adjustment(s)\n",
+                static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept),
+                s.fixedPoint ? "their order stopped changing" : "the order still changed at the cap,", s.iterations);
+  }
 
   ControlValues c;
   const bool withControl = !o.controlPath.empty();

@@ -27,6 +27,7 @@ struct PrepOptions {
   bool sqrt = false;        // square root of every value
   bool diff = false;        // first differences x(t) - x(t-1)
   bool standardise = false; // (x - mean) / sd over the values kept
+  int64_t surrogateSeed = 0; // > 0: write the IAAFT surrogate of this seed of the series so prepared
 
   // Control-file values.
   std::string title;        // empty: made from the series file name

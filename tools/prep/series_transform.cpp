@@ -113,6 +113,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.sqrt) words += " sqrt";
   if (o.diff) words += " diff";
   if (o.standardise) words += " std";
+  if (o.surrogateSeed > 0) words += " surrogate " + std::to_string(o.surrogateSeed);
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }
 

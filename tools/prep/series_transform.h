@@ -36,7 +36,8 @@ void standardiseSeries(const PrepOptions& o, PreparedSeries& p);
 
 // The transforms of o as the title of the control file shows them: "" when
 // there are none, otherwise " [" + the words log or sqrt, diff, std in the
-// order they are applied + "]", for example " [log diff std]".
+// order they are applied, then "surrogate SEED" for a surrogate, + "]", for
+// example " [log diff std]" or " [diff surrogate 7]".
 std::string transformEcho(const PrepOptions& o);
 
 }  // namespace tarno::prep
