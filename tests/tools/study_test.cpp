@@ -159,6 +159,74 @@ TEST(StudyInit, TransformsAndReadingOptionsReachTarnoPrepForEveryRun) {
             "tarno-study init st s.csv --column x --sep \\; --log --diff --lags 1-2 --hidden 1 --seeds 3\n");
 }
 
+TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
+  NEED_STUDY_TOOLS();
+  // a with its own transforms (listed out of order), b with the study's: the
+  // one study's runs are those of a study per transform, file for file.
+  ScratchDir dir;
+  dir.put("a.txt", logisticSeries(50, 0.3));  // positive values: their logarithms exist
+  dir.put("b.txt", logisticSeries(50, 0.6));
+  const std::vector<std::string> common = {"--lags", "1-2", "--hidden", "1-2", "--seeds", "1-2", "--exponents",
+                                           "--fitted", "--maxit", "20"};
+  const auto init = [&](std::vector<std::string> args) {
+    args.insert(args.end(), common.begin(), common.end());
+    const ProcessRun r = runProcess(dir, study, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  init({"init", "mixed", "a.txt:diff,log", "b.txt", "--standardise"});
+  init({"init", "sa", "a.txt", "--log", "--diff"});
+  init({"init", "sb", "b.txt", "--standardise"});
+  for (const char* st : {"mixed", "sa", "sb"}) ASSERT_EQ(runProcess(dir, study, {"run", st, "--jobs", "2"}).status, 0) << st;
+
+  // The manifest's lines are the separate studies' lines.
+  const std::vector<std::string> mixed = dir.lines("mixed/manifest.csv"), sa = dir.lines("sa/manifest.csv"),
+                                 sb = dir.lines("sb/manifest.csv");
+  std::vector<std::string> joined = sa;
+  joined.insert(joined.end(), sb.begin() + 1, sb.end());
+  EXPECT_EQ(mixed, joined);
+  ASSERT_EQ(mixed.size(), 9u);
+  EXPECT_NE(mixed[1].find(",--log --diff,"), std::string::npos) << mixed[1];
+  EXPECT_NE(mixed[5].find(",--standardise,"), std::string::npos) << mixed[5];
+  for (const std::string& run : runNames(dir.path("mixed"))) {
+    SCOPED_TRACE(run);
+    const std::string other = run[0] == 'a' ? "sa" : "sb";
+    for (const char* f : {"run.ctl", "run.dat"}) EXPECT_EQ(dir.get("mixed/runs/" + run + "/" + f), dir.get(other + "/runs/" + run + "/" + f)) << f;
+    const std::vector<std::string> done = entries(dir.path("mixed/runs/" + run + "/done"));
+    EXPECT_EQ(done, (std::vector<std::string>{"console.txt", "diagnostics.csv", "run.der", "run.fit", "run.out"}));
+    // The diagnostics' last column is the fit's time on the clock.
+    const auto untimed = [](std::vector<std::string> lines) {
+      for (std::string& l : lines) l = l.substr(0, l.rfind(','));
+      return lines;
+    };
+    for (const std::string& f : done) {
+      const std::string mine = "mixed/runs/" + run + "/done/" + f, theirs = other + "/runs/" + run + "/done/" + f;
+      if (f == "diagnostics.csv") {
+        EXPECT_EQ(untimed(dir.lines(mine)), untimed(dir.lines(theirs)));
+      } else {
+        EXPECT_EQ(dir.get(mine), dir.get(theirs)) << f;
+      }
+    }
+  }
+  // collect reads it as one study: its rows are the two studies' rows.
+  for (const char* st : {"mixed", "sa", "sb"}) {
+    const ProcessRun c = runProcess(dir, study, {"collect", st, "--csv", std::string(st) + ".csv"});
+    ASSERT_EQ(c.status, 0) << st << c.err;
+  }
+  std::vector<std::string> rows = dir.lines("sa.csv");
+  const std::vector<std::string> rowsB = dir.lines("sb.csv");
+  rows.insert(rows.end(), rowsB.begin() + 1, rowsB.end());
+  EXPECT_EQ(dir.lines("mixed.csv"), rows);
+
+  // A word that is no transform, and transforms that exclude each other, make no study.
+  const ProcessRun bad = runProcess(dir, study, {"init", "bad", "a.txt:log,cube", "--lags", "1", "--hidden", "1", "--seeds", "1"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("\"cube\" is not a transform (one of: log, sqrt, diff, std)"), std::string::npos) << bad.err;
+  const ProcessRun both = runProcess(dir, study, {"init", "bad", "a.txt:log,sqrt", "--lags", "1", "--hidden", "1", "--seeds", "1"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.err.find("--log and --sqrt exclude each other"), std::string::npos) << both.err;
+  EXPECT_FALSE(dir.has("bad"));
+}
+
 TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;

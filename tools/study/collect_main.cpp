@@ -226,7 +226,9 @@ int run(int argc, char** argv) {
     } else if (folder.empty()) {
       folder = a;
     } else {
-      fail(exitUnfinished, "one study at a time: " + a + " is a second one");
+      fail(exitUnfinished, "one study at a time: " + a +
+                               " is a second one (one study holds series with different transforms: "
+                               "tarno-study init STUDY FILE:TRANSFORMS ...)");
     }
   }
   if (folder.empty()) fail(exitUnfinished, std::string("no study given\n") + usage);
