@@ -1,5 +1,6 @@
 // tarno-study collect: the best fit over the seeds and the SIC choice, on
 // hand-made fits and on a whole study; block exponents; runs without results.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "seed_summary.h"
+#include "stability.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -108,6 +110,81 @@ TEST(SeedSummary, SicChoosesOverLagCountsAndTheBaselineAndSaysWhenTheSampleDiffe
   EXPECT_EQ(choices[2].group, -1);
   EXPECT_EQ(choices[2].runs, 1);
   EXPECT_EQ(choices[2].finished, 0);
+}
+
+// A fit with one exponent whose test gives p(chaos) = pPos (and P(Z <= t) = 1 - pPos).
+FitRecord tested(int32_t run, int32_t h, double mse, double sic, double lmax, double pPos) {
+  FitRecord f = fit(run, h, mse, sic, lmax);
+  f.nexp = 1;
+  f.test.imax = 1;
+  f.test.t[summary::kernelNW] = lmax * 10.0;
+  f.test.pPos[summary::kernelNW] = pPos;
+  f.test.pNeg[summary::kernelNW] = 1.0 - pPos;
+  return f;
+}
+
+TEST(SeedSummary, EachSeedsOwnChoiceIsCountedAndAnUntestableChoiceFallsBack) {
+  const double nan = std::nan("");
+  // Series x: lags 1 and 2, seeds 1..4 (runs 0..7); series y: lags 1, seeds 1..4 (runs 8..11).
+  std::vector<ManifestRun> runs;
+  for (int32_t l = 1; l <= 2; ++l) {
+    for (int32_t s = 1; s <= 4; ++s) runs.push_back(manifestRun("x", l, s));
+  }
+  for (int32_t s = 1; s <= 4; ++s) runs.push_back(manifestRun("y", 1, s));
+  std::vector<FitRecord> fits;
+  for (int32_t r = 0; r < 12; ++r) fits.push_back(fit(r, 0, 1.0, 0.0, nan));  // the baselines
+  // x, 1 lag: seed 1 chaos, seed 2 no chaos, seed 3 undecided, seed 4 chaos.
+  fits.push_back(tested(0, 1, 0.5, -1.0, 0.2, 0.01));
+  fits.push_back(tested(1, 1, 0.6, -0.8, -0.1, 0.99));
+  fits.push_back(tested(2, 1, 0.6, -0.9, 0.01, 0.4));
+  fits.push_back(tested(3, 1, 0.7, -0.5, 0.3, 0.001));
+  // x, 2 lags: seed 2 the smallest MSE and SIC of all, but not testable; seed 3 worse than its baseline.
+  fits.push_back(tested(4, 1, 0.55, -0.7, -0.1, 0.99));
+  fits.push_back(tested(5, 1, 0.4, -1.2, -5.0, 1.0));
+  fits.back().untestable = "floored";
+  fits.push_back(tested(6, 1, 0.6, 0.5, 0.1, 0.2));
+  fits.push_back(tested(7, 1, 0.6, -0.6, 0.1, 0.02));
+  // y: no chaos at seeds 1..3; seed 4's network is worse than the baseline.
+  for (int32_t s = 0; s < 3; ++s) fits.push_back(tested(8 + s, 1, 0.5, -1.0, -0.1 * (s + 1), 0.999));
+  fits.push_back(tested(11, 1, 0.5, 0.1, -0.4, 0.999));
+
+  const std::vector<SeedGroup> groups = study::groupSeeds(runs, fits);
+  const std::vector<study::SeriesChoice> choices =
+      study::chooseBySic(runs, std::vector<bool>(runs.size(), true), fits, groups);
+  const std::vector<study::Stability> st = study::stabilityOf(runs, fits, groups, choices);
+  ASSERT_EQ(st.size(), 2u);
+  // x: seed 1 picks 1 lag (chaos, 0.2), seed 2 the untestable fit, seed 3 1 lag
+  // (undecided, 0.01), seed 4 2 lags (chaos, 0.1).
+  EXPECT_EQ(st[0].seeds, 4);
+  EXPECT_EQ(st[0].counts[study::classChaos], 2);
+  EXPECT_EQ(st[0].counts[study::classUndecided], 1);
+  EXPECT_EQ(st[0].counts[study::classNoChaos], 0);
+  EXPECT_EQ(st[0].counts[study::classNotTestable], 1);
+  EXPECT_EQ(st[0].lmaxMedian, 0.1);
+  EXPECT_EQ(st[0].lmaxLow, 0.01);
+  EXPECT_EQ(st[0].lmaxHigh, 0.2);
+  EXPECT_FALSE(st[0].robust);
+  // Best of seeds: 2 lags at seed 2 has the smallest SIC but no test; in its
+  // place 1 lag at seed 1 (chaos), near no other seed, shared by 2 of 4 seeds.
+  ASSERT_GE(choices[0].group, 0);
+  EXPECT_EQ(groups[size_t(choices[0].group)].lags, 2);
+  EXPECT_STREQ(study::verdictWord(fits[size_t(groups[size_t(choices[0].group)].best)]), "not testable");
+  ASSERT_GE(choices[0].fallback, 0);
+  EXPECT_EQ(groups[size_t(choices[0].fallback)].lags, 1);
+  EXPECT_EQ(study::verdictFit(groups, choices[0]), 12);
+  EXPECT_EQ(groups[size_t(choices[0].fallback)].near, 1);
+  EXPECT_EQ(st[0].agree, 2);
+  EXPECT_TRUE(st[0].fragile);
+  // y: 3 no chaos and a baseline of 4 seeds: robust, and the best of seeds shares it.
+  EXPECT_EQ(st[1].counts[study::classNoChaos], 3);
+  EXPECT_EQ(st[1].counts[study::classNotTestable], 1);
+  EXPECT_EQ(st[1].lmaxMedian, -0.2);
+  EXPECT_EQ(st[1].lmaxLow, -0.30000000000000004);
+  EXPECT_EQ(st[1].lmaxHigh, -0.1);
+  EXPECT_TRUE(st[1].robust);
+  EXPECT_EQ(choices[1].fallback, -1);
+  EXPECT_EQ(st[1].agree, 3);
+  EXPECT_FALSE(st[1].fragile);
 }
 
 // A CSV file without quoted fields: the header's names to each row's fields.
@@ -210,6 +287,80 @@ std::vector<std::string> printedLine(const std::string& out, const std::string& 
   }
   ADD_FAILURE() << "no line with " << word << " after " << heading << " in\n" << out;
   return {};
+}
+
+// The verdict class of a row of the tidy CSV, as the test of its largest exponent gives it.
+std::string verdictOfRow(const std::map<std::string, std::string>& row) {
+  if (row.at("h") == "0" || row.at("p_pos_nw") == "NA") return "not_testable";
+  if (std::stod(row.at("p_pos_nw")) < 0.05) return "chaos";
+  if (std::stod(row.at("p_neg_nw")) < 0.05) return "no_chaos";
+  return "undecided";
+}
+
+TEST(StudyCollect, StabilityCountsEachSeedsOwnSicChoiceOfTheCollectedRuns) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", noisyLogistic(150));
+  dir.put("u.txt", noisyLogistic(120));
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "u.txt:diff", "--lags", "1-2", "--hidden", "1-2",
+                                        "--seeds", "1-4", "--exponents", "--maxit", "30"}).status, 0);
+  ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
+  const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--csv", "t.csv", "--summary", "s.csv",
+                                                   "--stability", "stab.csv"});
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  // Each seed's choice from the tidy rows: the smallest SIC over lags and h (the first of equal ones).
+  const auto tidy = readCsv(dir.get("t.csv"));
+  std::map<std::string, std::map<std::string, const std::map<std::string, std::string>*>> choice;
+  for (const auto& row : tidy) {
+    const auto*& best = choice[row.at("series")][row.at("seed")];
+    if (!best || std::stod(row.at("sic")) < std::stod(best->at("sic"))) best = &row;
+  }
+  const auto summary = readCsv(dir.get("s.csv"));
+  const auto stab = readCsv(dir.get("stab.csv"));
+  ASSERT_EQ(stab.size(), 2u);
+  for (const auto& s : stab) {
+    SCOPED_TRACE(s.at("series"));
+    std::map<std::string, int> counts;
+    std::vector<double> lmax;
+    for (const auto& [seed, row] : choice[s.at("series")]) {
+      const std::string v = verdictOfRow(*row);
+      ++counts[v];
+      if (v != "not_testable") lmax.push_back(std::stod(row->at("lambda_max")));
+    }
+    EXPECT_EQ(s.at("seeds"), "4");
+    int largest = 0;
+    for (const char* k : {"chaos", "undecided", "no_chaos", "not_testable"}) {
+      EXPECT_EQ(s.at(k), std::to_string(counts[k])) << k;
+      largest = std::max(largest, counts[k]);
+    }
+    EXPECT_EQ(s.at("robust"), 4 * largest >= 3 * 4 ? "1" : "0");
+    std::sort(lmax.begin(), lmax.end());
+    if (lmax.empty()) {
+      EXPECT_EQ(s.at("lambda_max_median"), "NA");
+    } else {
+      EXPECT_EQ(std::stod(s.at("lambda_max_low")), lmax.front());
+      EXPECT_EQ(std::stod(s.at("lambda_max_high")), lmax.back());
+      const size_t n = lmax.size();
+      EXPECT_EQ(std::stod(s.at("lambda_max_median")), n % 2 ? lmax[n / 2] : (lmax[n / 2 - 1] + lmax[n / 2]) / 2);
+    }
+    // The best-of-seeds verdict is the summary's SIC choice, and agree counts the seeds that share it.
+    for (const auto& g : summary) {
+      if (g.at("series") != s.at("series") || g.at("sic_choice") != "1") continue;
+      EXPECT_EQ(s.at("lags"), g.at("lags"));
+      EXPECT_EQ(s.at("h"), g.at("h"));
+      EXPECT_EQ(s.at("best_seed"), g.at("best_seed"));
+      EXPECT_EQ(s.at("verdict"), g.at("verdict"));
+      EXPECT_EQ(s.at("near"), g.at("near"));
+      std::string cls = g.at("verdict");
+      if (cls == "no chaos") cls = "no_chaos";
+      if (cls != "chaos" && cls != "undecided" && cls != "no_chaos") cls = "not_testable";
+      EXPECT_EQ(s.at("agree"), std::to_string(counts[cls]));
+      // The text says fragile exactly when fewer than 3 of the 4 seeds share it.
+      const std::vector<std::string> line = printedLine(c.out, "Stability over seeds", 0, s.at("series"));
+      const bool fragile = std::find(line.begin(), line.end(), "fragile") != line.end();
+      EXPECT_EQ(fragile, counts[cls] < 3 && cls != "not_testable") << c.out;
+    }
+  }
 }
 
 TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {

@@ -17,6 +17,7 @@
 #include "diagnostics_file.h"
 #include "report_table.h"
 #include "seed_summary.h"
+#include "stability.h"
 #include "study_manifest.h"
 #include "study_print.h"
 #include "study_runs.h"
@@ -31,13 +32,16 @@ constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not f
 constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
 
 const char usage[] =
-    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--blocks K]\n"
+    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--stability FILE] [--blocks K]\n"
     "  STUDY        a study folder made by tarno-study init\n"
     "  --csv FILE   write one row per run and model (the baseline as h = 0) to FILE,\n"
     "               created new: the run's settings, the report's criteria and exponents,\n"
     "               the test of the largest exponent, the solver's diagnostics, warnings\n"
     "  --summary FILE  write the summary over the seeds to FILE, created new: one row per\n"
     "               series, lag count and network with its best seed and the SIC choice\n"
+    "  --stability FILE  write one row per series to FILE, created new: the verdicts of\n"
+    "               each seed's own SIC choice counted, the median and range of their\n"
+    "               largest exponents, the best-of-seeds verdict and whether it is robust\n"
     "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
     "               network's derivatives, beside its full-sample value\n";
 
@@ -196,11 +200,44 @@ std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const 
   return f;
 }
 
+std::vector<std::string> stabilityHeader() {
+  return {"series", "seeds", "chaos", "undecided", "no_chaos", "not_testable", "lambda_max_median", "lambda_max_low",
+          "lambda_max_high", "lags", "h", "best_seed", "verdict", "fallback", "near", "agree", "robust"};
+}
+
+// The stability row of series i: its counts over the seeds, then the
+// best-of-seeds verdict with the network it comes from (the fallback when the
+// SIC choice carries no test), the seeds near that fit, the seeds' own
+// choices of its class, and whether the largest count is robust.
+std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                                      const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                                      const std::vector<Stability>& stability, size_t i) {
+  const Stability& s = stability[i];
+  const SeriesChoice& c = choices[i];
+  std::vector<std::string> f = {csvText(s.series), std::to_string(s.seeds)};
+  for (int32_t k = 0; k < verdictClasses; ++k) f.push_back(std::to_string(s.counts[k]));
+  for (double x : {s.lmaxMedian, s.lmaxLow, s.lmaxHigh}) f.push_back(csvReal(x));
+  const int32_t g = c.fallback >= 0 ? c.fallback : c.group;
+  if (g < 0) {
+    for (int k = 0; k < 7; ++k) f.push_back("NA");
+  } else {
+    const FitRecord& b = fits[size_t(groups[size_t(g)].best)];
+    for (const std::string& x : {std::to_string(groups[size_t(g)].lags), std::to_string(groups[size_t(g)].h),
+                                 std::to_string(runs[size_t(b.run)].seed), std::string(verdictWord(b)),
+                                 std::string(c.fallback >= 0 ? "1" : "0"), std::to_string(groups[size_t(g)].near),
+                                 std::to_string(s.agree)}) {
+      f.push_back(x);
+    }
+  }
+  f.push_back(s.robust ? "1" : "0");
+  return f;
+}
+
 // The derivatives of one network, element (t, m) at deriv[t + m * maxobs].
 double deriv[maxobs * maxlag];
 
 int run(int argc, char** argv) {
-  std::string folder, csv, summaryCsv;
+  std::string folder, csv, summaryCsv, stabilityCsv;
   int32_t blocks = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -208,13 +245,15 @@ int run(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (a == "--csv" || a == "--summary" || a == "--blocks") {
+    if (a == "--csv" || a == "--summary" || a == "--stability" || a == "--blocks") {
       if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
       const std::string v = argv[++i];
       if (a == "--csv") {
         csv = v;
       } else if (a == "--summary") {
         summaryCsv = v;
+      } else if (a == "--stability") {
+        stabilityCsv = v;
       } else {
         const auto r = std::from_chars(v.data(), v.data() + v.size(), blocks);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || blocks < 1 || blocks > maxobs) {
@@ -240,13 +279,17 @@ int run(int argc, char** argv) {
   for (const ManifestRun& r : runs) {
     if (r.exponents && r.lags > nexpcols) nexpcols = r.lags;
   }
-  if (!csv.empty() && csv == summaryCsv) fail(exitUnfinished, "--csv and --summary name the same file");
-  TidyCsv tidy, seedCsv;
+  if ((!csv.empty() && (csv == summaryCsv || csv == stabilityCsv)) ||
+      (!summaryCsv.empty() && summaryCsv == stabilityCsv)) {
+    fail(exitUnfinished, "--csv, --summary and --stability name the same file");
+  }
+  TidyCsv tidy, seedCsv, stableCsv;
   if (!csv.empty()) {
     tidy.create(csv);
     tidy.line(csvHeader(nexpcols));
   }
   if (!summaryCsv.empty()) seedCsv.create(summaryCsv);
+  if (!stabilityCsv.empty()) stableCsv.create(stabilityCsv);
 
   // Every run: finished ones read into fit records and CSV rows, the others listed.
   std::vector<FitRecord> fits;
@@ -310,8 +353,15 @@ int run(int argc, char** argv) {
     }
     seedCsv.close();
   }
+  const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
+  if (stableCsv.open()) {
+    stableCsv.line(stabilityHeader());
+    for (size_t i = 0; i < choices.size(); ++i) stableCsv.line(stabilityRow(runs, fits, groups, choices, stability, i));
+    stableCsv.close();
+  }
   printSeedTables(stdout, runs, fits, groups, choices);
-  printVerdicts(stdout, runs, fits, groups, choices);
+  printVerdicts(stdout, runs, fits, groups, choices, stability);
+  printStability(stdout, fits, groups, choices, stability);
 
   if (blocks > 0) {
     std::vector<BlockRow> rows;

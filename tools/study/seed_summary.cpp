@@ -23,12 +23,19 @@ std::map<std::string, size_t> seriesOrder(const std::vector<ManifestRun>& runs) 
 }  // namespace
 
 std::vector<SeedGroup> groupSeeds(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits) {
+  std::vector<int32_t> all(fits.size());
+  for (size_t f = 0; f < fits.size(); ++f) all[f] = int32_t(f);
+  return groupSeeds(runs, fits, all);
+}
+
+std::vector<SeedGroup> groupSeeds(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                                  const std::vector<int32_t>& chosen) {
   const std::map<std::string, size_t> order = seriesOrder(runs);
   // Fits of each group in manifest order (seeds in their order).
   std::map<std::tuple<size_t, int32_t, int32_t>, std::vector<int32_t>> members;
-  for (size_t f = 0; f < fits.size(); ++f) {
-    const ManifestRun& r = runs[size_t(fits[f].run)];
-    members[{order.at(r.series), r.lags, fits[f].h}].push_back(int32_t(f));
+  for (int32_t f : chosen) {
+    const ManifestRun& r = runs[size_t(fits[size_t(f)].run)];
+    members[{order.at(r.series), r.lags, fits[size_t(f)].h}].push_back(f);
   }
   std::vector<SeedGroup> groups;
   for (const auto& [key, list] : members) {
@@ -79,23 +86,58 @@ std::vector<SeriesChoice> chooseBySic(const std::vector<ManifestRun>& runs, cons
     if (finished[i]) ++c.finished;
     if (runs[i].first != f.first || runs[i].ntobs != f.ntobs) c.commonSample = false;
   }
-  for (size_t i = 0; i < groups.size(); ++i) {
-    const SeedGroup& g = groups[i];
-    SeriesChoice& c = choices[index.at(g.series)];
-    if (g.best < 0 || std::isnan(fits[size_t(g.best)].sic)) continue;
-    if (c.group < 0 || fits[size_t(g.best)].sic < fits[size_t(groups[size_t(c.group)].best)].sic) c.group = int32_t(i);
+  // Each series' pick, its groups found again among the study's by series, lags and h.
+  std::vector<std::vector<int32_t>> members(choices.size());
+  for (size_t f = 0; f < fits.size(); ++f) members[index.at(runs[size_t(fits[f].run)].series)].push_back(int32_t(f));
+  const auto globalIndex = [&](const SeedGroup& g) {
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (groups[i].series == g.series && groups[i].lags == g.lags && groups[i].h == g.h) return int32_t(i);
+    }
+    return int32_t(-1);
+  };
+  for (size_t c = 0; c < choices.size(); ++c) {
+    const SeriesPick p = pickSeries(runs, fits, members[c]);
+    if (p.group >= 0) choices[c].group = globalIndex(p.groups[size_t(p.group)]);
+    if (p.fallback >= 0) choices[c].fallback = globalIndex(p.groups[size_t(p.fallback)]);
   }
   return choices;
+}
+
+SeriesPick pickSeries(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                      const std::vector<int32_t>& members) {
+  SeriesPick p;
+  p.groups = groupSeeds(runs, fits, members);
+  // The smallest SIC, among all groups and among those with a test.
+  int32_t withTest = -1;
+  for (size_t i = 0; i < p.groups.size(); ++i) {
+    const SeedGroup& g = p.groups[i];
+    if (g.best < 0 || std::isnan(fits[size_t(g.best)].sic)) continue;
+    const double sic = fits[size_t(g.best)].sic;
+    if (p.group < 0 || sic < fits[size_t(p.groups[size_t(p.group)].best)].sic) p.group = int32_t(i);
+    if (hasTest(fits[size_t(g.best)]) &&
+        (withTest < 0 || sic < fits[size_t(p.groups[size_t(withTest)].best)].sic)) {
+      withTest = int32_t(i);
+    }
+  }
+  // A chosen baseline is a verdict of its own (no network beats the mean): no fallback.
+  if (p.group >= 0 && fits[size_t(p.groups[size_t(p.group)].best)].h > 0 && withTest != p.group) p.fallback = withTest;
+  return p;
 }
 
 const char* verdictWord(const FitRecord& fit) {
   if (fit.h == 0) return "baseline";
   if (fit.nexp == 0) return "no exponents";
+  if (!fit.untestable.empty()) return "not testable";
   const double t = fit.test.t[summary::kernelNW];
   if (std::isnan(t)) return "no test";
   if (fit.test.pPos[summary::kernelNW] < level) return "chaos";
   if (fit.test.pNeg[summary::kernelNW] < level) return "no chaos";
   return "undecided";
+}
+
+bool hasTest(const FitRecord& fit) {
+  const std::string v = verdictWord(fit);
+  return v == "chaos" || v == "no chaos" || v == "undecided";
 }
 
 }  // namespace tarno::study

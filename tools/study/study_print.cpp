@@ -77,12 +77,26 @@ void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std:
                "  when P(Z <= t) < 0.05, else undecided.\n\n");
 }
 
+namespace {
+
+// The line of one choice's best fit in the verdict table (without the series).
+void printChoice(FILE* out, const std::vector<ManifestRun>& runs, const FitRecord& b, const SeedGroup& g) {
+  std::fprintf(out, "%5d %4d %5d %s %s %s %s  %-12s", g.lags, g.h, runs[size_t(b.run)].seed,
+               cell("%*.5f", 12, b.sic).c_str(), cell("%*.4f", 11, b.test.lmax).c_str(),
+               cell("%*.2f", 9, b.test.t[summary::kernelNW]).c_str(),
+               cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdictWord(b));
+}
+
+}  // namespace
+
 void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
-                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices) {
+                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                   const std::vector<Stability>& stability) {
   std::fprintf(out, "Verdicts (smallest SIC over every lag count and network, each at its best seed):\n\n");
   std::fprintf(out, " %-20s  lags    h  seed          SIC  lambda_max     t(NW)   p(chaos)  %-12s  runs\n", "series",
                "verdict");
-  for (const SeriesChoice& c : choices) {
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const SeriesChoice& c = choices[i];
     if (c.group < 0) {
       std::fprintf(out, " %-20s  no finished run to choose from (%d of %d finished)\n", c.series.c_str(), c.finished,
                    c.runs);
@@ -90,16 +104,57 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
     }
     const SeedGroup& g = groups[size_t(c.group)];
     const FitRecord& b = fits[size_t(g.best)];
-    std::fprintf(out, " %-20s %5d %4d %5d %s %s %s %s  %-12s %3d/%d\n", c.series.c_str(), g.lags, g.h,
-                 runs[size_t(b.run)].seed, cell("%*.5f", 12, b.sic).c_str(), cell("%*.4f", 11, b.test.lmax).c_str(),
-                 cell("%*.2f", 9, b.test.t[summary::kernelNW]).c_str(),
-                 cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdictWord(b), c.finished, c.runs);
+    std::fprintf(out, " %-20s ", c.series.c_str());
+    printChoice(out, runs, b, g);
+    std::fprintf(out, " %3d/%d\n", c.finished, c.runs);
+    if (!b.untestable.empty()) std::fprintf(out, "   not testable: %s\n", b.untestable.c_str());
+    if (c.fallback >= 0) {
+      const SeedGroup& fg = groups[size_t(c.fallback)];
+      std::fprintf(out, "   in its place the smallest SIC with a test:\n %-20s ", "");
+      printChoice(out, runs, fits[size_t(fg.best)], fg);
+      std::fprintf(out, "\n");
+    } else if (!hasTest(b) && b.h > 0) {
+      std::fprintf(out, "   no network of the series carries a test\n");
+    }
+    const Stability& s = stability[i];
+    const int32_t v = verdictFit(groups, c);
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)])) {
+      const SeedGroup& vg = groups[size_t(c.fallback >= 0 ? c.fallback : c.group)];
+      std::fprintf(out, "   fragile: %s rests on %d fit%s (seeds within 1%% of the best MSE) and on %d of %d seeds' own choices\n",
+                   verdictWord(fits[size_t(v)]), vg.near, vg.near == 1 ? "" : "s", s.agree, s.seeds);
+    }
     if (!c.commonSample) std::fprintf(out, "   not on one common sample: the SIC comparison across lag counts is void\n");
     if (c.finished < c.runs) std::fprintf(out, "   %d of the series' runs are not finished: the choice may change\n",
                                           c.runs - c.finished);
     for (const std::string& w : b.warnings) std::fprintf(out, "   warning (%s): %s\n", runs[size_t(b.run)].run.c_str(), w.c_str());
   }
-  std::fprintf(out, "  p(chaos) = P(Z >= t(NW)), the one-sided p-value of H0 lambda_max <= 0.\n\n");
+  std::fprintf(out, "  p(chaos) = P(Z >= t(NW)), the one-sided p-value of H0 lambda_max <= 0. A verdict is fragile\n"
+                    "  when fewer than 3/4 of the seeds' own choices share it.\n\n");
+}
+
+void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::vector<SeedGroup>& groups,
+                    const std::vector<SeriesChoice>& choices, const std::vector<Stability>& stability) {
+  std::fprintf(out, "Stability over seeds (each seed's own smallest SIC over every lag count and network):\n\n");
+  std::fprintf(out, " %-20s  seeds  chaos  undecided  no chaos  not testable  lambda_max median, range        "
+                    "best of seeds  robust\n", "series");
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const Stability& s = stability[i];
+    const int32_t v = verdictFit(groups, choices[i]);
+    std::string range = "NA";
+    if (!std::isnan(s.lmaxLow)) {
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "%.4f, %.4f .. %.4f", s.lmaxMedian, s.lmaxLow, s.lmaxHigh);
+      range = buf;
+    }
+    std::string verdict = v < 0 ? "NA" : verdictWord(fits[size_t(v)]);
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)])) verdict = "fragile " + verdict;
+    std::fprintf(out, " %-20s %6d %6d %10d %9d %13d  %-30s  %-14s %s\n", s.series.c_str(), s.seeds, s.counts[classChaos],
+                 s.counts[classUndecided], s.counts[classNoChaos], s.counts[classNotTestable], range.c_str(),
+                 verdict.c_str(), s.robust ? "yes" : "no");
+  }
+  std::fprintf(out, "  not testable counts the seeds whose choice carries no test (the baseline, no exponents, no\n"
+                    "  usable error, a fit whose exponents mean nothing); the median and range are over the others.\n"
+                    "  robust: the largest count is at least 3/4 of the seeds.\n\n");
 }
 
 void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows) {

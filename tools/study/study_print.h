@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "seed_summary.h"
+#include "stability.h"
 #include "study_manifest.h"
 #include "study_runs.h"
 
@@ -22,9 +23,18 @@ void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std:
 
 // One line per series: the lag count and network of smallest SIC, its best
 // seed, the test of its largest exponent and the verdict, how many of the
-// series' runs it rests on; under it the warnings about that fit.
+// series' runs were read; under it why the choice carries no test and the
+// network that does in its place, a fragile verdict with the fits it rests on,
+// and the warnings about that fit.
 void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
-                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices);
+                   const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                   const std::vector<Stability>& stability);
+
+// One line per series: the verdicts of each seed's own choice counted, the
+// median and range of their largest exponents, the best-of-seeds verdict and
+// whether the largest count holds 3/4 of the seeds.
+void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::vector<SeedGroup>& groups,
+                    const std::vector<SeriesChoice>& choices, const std::vector<Stability>& stability);
 
 // The block exponents of one series' chosen network.
 struct BlockRow {
