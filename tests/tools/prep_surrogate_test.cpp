@@ -89,7 +89,7 @@ TEST(PrepSurrogate, SameValuesInAnotherOrderWithThePeriodogramOfTheSeriesAsPrepa
   ASSERT_EQ(runProcess(dir, prep, plain).status, 0);
   const ProcessRun r = runProcess(dir, prep, surr);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("surrogate 11: the 600 values kept, rearranged; their order stopped changing after"),
+  EXPECT_NE(r.out.find("surrogate 11: the 600 values kept, rearranged; "),
             std::string::npos) << r.out;
 
   const std::vector<double> x = seriesOf(dir.lines("plain.dat"));
@@ -138,6 +138,25 @@ TEST(PrepSurrogate, TheTitleSaysItIsASurrogateAndOfWhichSeed) {
       dir, prep, {"--lags", "1", "--diff", "--surrogate", "42", "--control", "c.ctl", "s.txt", "d.dat"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(splitLines(dir.get("c.ctl"))[1], "Series s.txt, 1 lags [diff surrogate 42]");
+}
+
+TEST(PrepSurrogate, AJumpBetweenTheLastAndTheFirstValueIsNoted) {
+  // A ramp jumps from its last value back to its first by far more than 1 %
+  // of its sum of squares; a sine over whole periods ends where it starts.
+  std::vector<double> ramp, sine;
+  for (int t = 0; t < 64; ++t) {
+    ramp.push_back(t);
+    sine.push_back(std::sin(2.0 * M_PI * 5.0 * t / 64.0) + 0.1 * std::sin(1.3 * t * t));
+  }
+  ScratchDir dir;
+  dir.put("ramp.txt", seriesText(ramp));
+  dir.put("sine.txt", seriesText(sine));
+  const ProcessRun r = runProcess(dir, prep, {"--lags", "1", "--surrogate", "3", "ramp.txt", "r.dat"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("note: the last and the first value kept differ by "), std::string::npos) << r.err;
+  const ProcessRun s = runProcess(dir, prep, {"--lags", "1", "--surrogate", "3", "sine.txt", "s.dat"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.err, "");
 }
 
 TEST(PrepSurrogate, BadSeedsAreRefused) {

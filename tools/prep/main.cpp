@@ -184,9 +184,18 @@ int run(int argc, char** argv) {
   if (o.surrogateSeed > 0) {
     Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
     series.x = std::move(s.x);
-    std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %s after %d adjustment(s)\n",
-                static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept),
-                s.fixedPoint ? "their order stopped changing" : "the order still changed at the cap,", s.iterations);
+    std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %d adjustment(s) in %d round(s), "
+                "%s; periodogram within %.1f %% in bands of %zu\n",
+                static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept), s.iterations, s.rounds,
+                s.fixedPoint ? "the last ending where the order stopped changing" : "the last at its cap",
+                100.0 * s.bandDeviation, surrogateBand);
+    if (s.endJump > endJumpNoted) {
+      char share[32];
+      std::snprintf(share, sizeof share, "%.1f", 100.0 * s.endJump);
+      note(std::string("the last and the first value kept differ by ") + share +
+           " % of the sum of squares: the periodogram sees that jump, so the surrogates' linear correlations are "
+           "weaker than the series' (and their largest exponents lower); keep a span whose ends match (--last)");
+    }
   }
 
   ControlValues c;

@@ -51,6 +51,12 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
     return out;
   }
 
+  double mean = 0.0, squares = 0.0;
+  for (double v : x) mean += v;
+  mean /= double(n);
+  for (double v : x) squares += (v - mean) * (v - mean);
+  out.endJump = squares > 0.0 ? (x[n - 1] - x[0]) * (x[n - 1] - x[0]) / squares : 0.0;
+
   std::vector<double> sorted = x;
   std::sort(sorted.begin(), sorted.end());
   FourierPlan plan(n);
@@ -60,31 +66,61 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
   std::vector<double> amplitude(n);
   for (size_t k = 0; k < n; ++k) amplitude[k] = std::sqrt(f[k].real() * f[k].real() + f[k].imag() * f[k].imag());
 
+  // The target of the spectral step: the series' amplitudes at first, then
+  // corrected band by band for what the rank ordering takes away.
+  std::vector<double> target = amplitude;
   std::vector<size_t> order(n);
   std::vector<double> y(n), next(n);
-  while (out.iterations < surrogateIterationCap) {
-    ++out.iterations;
-    // The amplitudes of x with the phases of the current series (a term
-    // without a phase, of modulus 0, takes the amplitude as a real number).
+  for (;;) {
+    ++out.rounds;
+    out.fixedPoint = false;
+    for (int32_t step = 0; step < surrogateIterationCap; ++step) {
+      ++out.iterations;
+      // The target amplitudes with the phases of the current series (a term
+      // without a phase, of modulus 0, takes its amplitude as a real number).
+      for (size_t t = 0; t < n; ++t) f[t] = {out.x[t], 0.0};
+      plan.forward(f.data());
+      for (size_t k = 0; k < n; ++k) {
+        const double modulus = std::sqrt(f[k].real() * f[k].real() + f[k].imag() * f[k].imag());
+        f[k] = modulus > 0.0 ? std::complex<double>(target[k] * (f[k].real() / modulus),
+                                                    target[k] * (f[k].imag() / modulus))
+                             : std::complex<double>(target[k], 0.0);
+      }
+      plan.inverse(f.data());
+      for (size_t t = 0; t < n; ++t) y[t] = f[t].real();
+      // The values of x in the rank order of y.
+      std::iota(order.begin(), order.end(), size_t(0));
+      std::sort(order.begin(), order.end(),
+                [&y](size_t a, size_t b) { return y[a] < y[b] || (y[a] == y[b] && a < b); });
+      for (size_t j = 0; j < n; ++j) next[order[j]] = sorted[j];
+      if (next == out.x) {
+        out.fixedPoint = true;
+        break;
+      }
+      out.x.swap(next);
+    }
+    // The periodogram of the result against the series', band by band.
     for (size_t t = 0; t < n; ++t) f[t] = {out.x[t], 0.0};
     plan.forward(f.data());
-    for (size_t k = 0; k < n; ++k) {
-      const double modulus = std::sqrt(f[k].real() * f[k].real() + f[k].imag() * f[k].imag());
-      f[k] = modulus > 0.0 ? std::complex<double>(amplitude[k] * (f[k].real() / modulus),
-                                                  amplitude[k] * (f[k].imag() / modulus))
-                           : std::complex<double>(amplitude[k], 0.0);
+    out.bandDeviation = 0.0;
+    for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
+      const size_t hi = std::min(n / 2, lo + surrogateBand - 1);
+      double want = 0.0, have = 0.0;
+      for (size_t k = lo; k <= hi; ++k) {
+        want += amplitude[k] * amplitude[k];
+        have += f[k].real() * f[k].real() + f[k].imag() * f[k].imag();
+      }
+      next[lo] = have > 0.0 ? want / have : 1.0;  // the band's power ratio, kept at its first frequency
+      out.bandDeviation = std::max(out.bandDeviation, std::fabs(next[lo] - 1.0));
     }
-    plan.inverse(f.data());
-    for (size_t t = 0; t < n; ++t) y[t] = f[t].real();
-    // The values of x in the rank order of y.
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&y](size_t a, size_t b) { return y[a] < y[b] || (y[a] == y[b] && a < b); });
-    for (size_t j = 0; j < n; ++j) next[order[j]] = sorted[j];
-    if (next == out.x) {
-      out.fixedPoint = true;
-      break;
+    if (out.bandDeviation <= surrogateBandTolerance || out.rounds == surrogateRoundCap) break;
+    for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
+      const double gain = std::sqrt(next[lo]);
+      for (size_t k = lo; k <= std::min(n / 2, lo + surrogateBand - 1); ++k) {
+        target[k] *= gain;
+        target[n - k] = target[k];
+      }
     }
-    out.x.swap(next);
   }
   return out;
 }
