@@ -31,6 +31,9 @@ struct DiagnosticsWork {
   RecordWriter file;
   std::chrono::steady_clock::time_point fitstart;
   double msestart = 0.0;
+  LmResult solve{};            // noted at the end of the fit
+  double msefit = 0.0;
+  double seconds = 0.0;
   double resid[maxobs];        // residuals of the weights being scored
 };
 thread_local DiagnosticsWork dgw;
@@ -85,13 +88,20 @@ void startFitDiagnostics() {
   dgw.fitstart = std::chrono::steady_clock::now();
 }
 
-// h, nw, iterations, residual and Jacobian evaluations, the stop word, the
-// scaled gradient, the two MSEs and the seconds, each closed on disk.
 void endFitDiagnostics() {
   if (dgname == nullptr) return;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dgw.fitstart).count();
-  const LmResult& r = lastSolve();
-  char buf[256];
+  dgw.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dgw.fitstart).count();
+  dgw.solve = lastSolve();
+  dgw.msefit = wfitMse();
+}
+
+// h, nw, iterations, residual and Jacobian evaluations, the stop word, the
+// scaled gradient, the two MSEs and the seconds, then ntobs, the flat
+// observations and the floored terms of each exponent; each line closed on disk.
+void writeFitDiagnostics() {
+  if (dgname == nullptr) return;
+  const LmResult& r = dgw.solve;
+  char buf[512];
   char* end = buf + sizeof buf;
   char* p = buf + std::snprintf(buf, sizeof buf, "%d,%d,%d,%d,%d,%s,", shape.nq, shape.nw, r.iter, r.nfev, r.njev,
                                 stopWords[static_cast<int>(r.stop)]);
@@ -99,8 +109,15 @@ void endFitDiagnostics() {
   *p++ = ',';
   p = putReal(p, end, dgw.msestart);
   *p++ = ',';
-  p = putReal(p, end, wfitMse());
-  p += std::snprintf(p, size_t(end - p), ",%.6f", seconds);
+  p = putReal(p, end, dgw.msefit);
+  p += std::snprintf(p, size_t(end - p), ",%.6f,%d,", dgw.seconds, ser.ntobs);
+  if (fitquality.measured) {
+    p += std::snprintf(p, size_t(end - p), "%d,", fitquality.flatobs);
+    const int32_t nexp = shape.nv - 1;
+    for (int32_t i = 0; i < nexp; ++i) p += std::snprintf(p, size_t(end - p), i ? ";%d" : "%d", fitquality.floored[i]);
+  } else {
+    p += std::snprintf(p, size_t(end - p), "NA,NA");
+  }
   dgw.file.append(dgname, dgnamelen);
   writeLine(buf, static_cast<int32_t>(p - buf));
   dgw.file.close();

@@ -13,8 +13,16 @@ inline constexpr char diagnosticsVariable[] = "TARNO_DIAGNOSTICS";
 
 // The file's first line: the columns of every following line, one per fitted
 // network in the order of the run. seconds is the fit's wall-clock time, the
-// only column that differs between two runs of the same control file.
+// only column that differs between two runs of the same control file. After
+// it the facts on the fit's quality: the observations, those where every
+// derivative of the fitted map is numerically zero (flat_obs), and per
+// exponent in printed order the logarithm terms at the floor (floored_terms,
+// counts joined by ";"); both NA when the run estimates no exponents.
 inline constexpr char diagnosticsHeader[] =
+    "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds,"
+    "ntobs,flat_obs,floored_terms";
+// The first line of files written before the quality columns, whose lines end at seconds.
+inline constexpr char diagnosticsHeaderSolver[] =
     "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds";
 
 // The stop column's word for each way a solve ends, indexed by LmStop.
@@ -41,8 +49,12 @@ RecordWriter& diagnosticsWriter();
 // kept starting weights in wfit.
 void startFitDiagnostics();
 
-// After the fit: writes the network's line from the solver's outcome, the MSE
-// of the fitted weights in wfit and the seconds since startFitDiagnostics.
+// After the fit: notes the solver's outcome, the MSE of the fitted weights in
+// wfit and the seconds since startFitDiagnostics.
 void endFitDiagnostics();
+
+// After the network's post-fit pass and exponents: writes its line from what
+// endFitDiagnostics noted and the facts in fitquality.
+void writeFitDiagnostics();
 
 }  // namespace tarno

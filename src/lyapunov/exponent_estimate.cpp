@@ -72,4 +72,10 @@ void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t
   for (int32_t i = 0; i < nlag; ++i) lambda[i] = lambda[i] / ntobs;
 }
 
+int32_t flooredTerms(int32_t ntobs, const double* column) {
+  int32_t n = 0;
+  for (int32_t t = 0; t < ntobs; ++t) n += column[t] == lyafloor ? 1 : 0;
+  return n;
+}
+
 }  // namespace tarno

@@ -20,4 +20,7 @@ constexpr double lyatold = 1e-20;
 //   whose column i averaged over t is lambda[i].
 void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda, double* lterm);
 
+// How many of the ntobs terms of one column of lterm stood at the floor.
+int32_t flooredTerms(int32_t ntobs, const double* column);
+
 }  // namespace tarno

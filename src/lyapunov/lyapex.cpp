@@ -30,7 +30,8 @@ ExponentWork& exponentWork() { return threadInstance<ExponentWork>(); }
 
 // More than maxlag lags: the console gets the capacity message and the call
 // returns without estimates, lambda untouched. Otherwise the exponents, their
-// errors and the block on the report file (open for appending) and the console.
+// errors and the block on the report file (open for appending) and the console;
+// fitquality.floored gets each exponent's terms at the floor.
 // With no lag there is nothing to estimate and the block is its header alone.
 void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double* lambda) {
   ExponentWork& xw = exponentWork();
@@ -40,6 +41,8 @@ void LYAPEX(int32_t nlag, int32_t ntobs, const double* deriv, int32_t ld, double
   }
   if (nlag >= 1) {
     estimateExponents(nlag, ntobs, deriv, ld, lambda, xw.lterm);
+    for (int32_t i = 0; i < nlag; ++i) fitquality.floored[i] = flooredTerms(ntobs, xw.lterm + i * maxobs);
+    fitquality.measured = true;
     HACSE(nlag, ntobs, lambda, xw.lterm, xw.senw, xw.sepz, xw.seqs);
   }
   exponentReport(nlag, lambda, xw.senw, xw.sepz, xw.seqs, report, RecordWriter::console());

@@ -2,6 +2,8 @@
 // records, MSE and SIC, the summary line and the hand-over to the exponents.
 #include "network/net_report.h"
 
+#include <cmath>
+
 #include "estimate/sicval.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
@@ -26,6 +28,15 @@ void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
   nrw.deritems[0] = Item(t + 1);
   for (int32_t m = 1; m <= nlag; ++m) nrw.deritems[m] = Item(deriv[dpos(t, m)]);
   derf.write(layout, nrw.deritems, 1 + nlag);
+}
+
+// Whether every derivative of row t is numerically zero (|d| <= flattol): the
+// fitted map is flat there, every hidden unit saturated.
+bool flatAt(int32_t t, int32_t nlag) {
+  for (int32_t m = 1; m <= nlag; ++m) {
+    if (std::fabs(deriv[dpos(t, m)]) > flattol) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -67,6 +78,8 @@ void netReport() {
 
   // MSE receives each term divided by ntobs, in observation order.
   double mse = 0.0;
+  fitquality.measured = false;
+  fitquality.flatobs = 0;
   for (int32_t t = 0; t < ntobs; ++t) {
     const double yhat = NETOUT(t, wfit, nrw.act);
     const double e = ser.y[t] - yhat;
@@ -75,6 +88,7 @@ void netReport() {
     if (lesw) {
       inputDerivs(t, wfit, nrw.act);
       if (dersw) derRecord(derrec, t, nlag);
+      if (flatAt(t, nlag)) ++fitquality.flatobs;
     }
   }
   const double sic = SICVAL(mse, nw, ntobs);

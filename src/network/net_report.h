@@ -11,8 +11,13 @@ namespace tarno {
 // The post-fit steps for the current network, from the fitted weights in wfit:
 // result-file records, flushed to the optional files (checked) before the
 // report file is reopened; MSE and SIC, the summary line and, with lesw = 1,
-// the exponent block; the report file is closed again.
+// the exponent block; the report file is closed again. With lesw = 1 it
+// records fitquality (flat observations here, floored terms in the exponent step).
 void netReport();
+
+// The magnitude at or below which a derivative counts as zero, for the count of
+// flat observations (fitquality.flatobs): the exponent step's tolerance on |R(i, i)|.
+inline constexpr double flattol = 1e-10;
 
 // Layout of the per-network summary line, for its writer and for the
 // companions that read a report back: nq, MSE and SIC.

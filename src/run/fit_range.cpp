@@ -48,6 +48,7 @@ void fitCount(int32_t nv, int32_t h, bool direct) {
   endFitDiagnostics();
   writeStartingWeights();
   netReport();
+  writeFitDiagnostics();
   if (direct) releaseStopSignals();
 }
 

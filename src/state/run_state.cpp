@@ -14,6 +14,7 @@ thread_local NetShape shape;
 thread_local double wfit[maxw];
 thread_local double xscale[maxw];
 thread_local double deriv[maxlag * maxobs];
+thread_local FitQuality fitquality;
 thread_local RecordWriter report;
 thread_local RecordWriter parf;
 thread_local RecordWriter fitf;

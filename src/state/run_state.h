@@ -77,6 +77,19 @@ extern double fscale[maxobs];
 extern thread_local double deriv[maxlag * maxobs];
 constexpr int32_t dpos(int32_t t, int32_t m) { return (m - 1) * maxobs + t; }
 
+// Facts about the fit of the network being worked on, for the opt-in
+// diagnostics, each recorded by the step that knows it: flatobs, the
+// observations whose derivatives are all numerically zero (the post-fit pass);
+// floored[i], the logarithm terms of exponent i + 1 that stood at the floor
+// (the exponent step). measured is false until the exponent step has run for
+// this network (no exponents: no derivatives either).
+struct FitQuality {
+  bool measured;
+  int32_t flatobs;
+  int32_t floored[maxlag];
+};
+extern thread_local FitQuality fitquality;
+
 // Result files: the report file is closed between networks, the three
 // optional files stay open from the run header to the end of the run. They
 // are the main thread's; a thread that fits a network while others fit

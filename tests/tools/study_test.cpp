@@ -193,9 +193,13 @@ TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
     for (const char* f : {"run.ctl", "run.dat"}) EXPECT_EQ(dir.get("mixed/runs/" + run + "/" + f), dir.get(other + "/runs/" + run + "/" + f)) << f;
     const std::vector<std::string> done = entries(dir.path("mixed/runs/" + run + "/done"));
     EXPECT_EQ(done, (std::vector<std::string>{"console.txt", "diagnostics.csv", "run.der", "run.fit", "run.out"}));
-    // The diagnostics' last column is the fit's time on the clock.
+    // The diagnostics' tenth column is the fit's time on the clock.
     const auto untimed = [](std::vector<std::string> lines) {
-      for (std::string& l : lines) l = l.substr(0, l.rfind(','));
+      for (std::string& l : lines) {
+        size_t from = 0;
+        for (int k = 0; k < 9; ++k) from = l.find(',', from) + 1;
+        l.erase(from, l.find(',', from) - from);
+      }
       return lines;
     };
     for (const std::string& f : done) {

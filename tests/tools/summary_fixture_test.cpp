@@ -49,6 +49,9 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
   const std::string sic = "  -4.25000    ";
   const std::string header =
       "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds\n";
+  const std::string qualityHeader =
+      "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds,"
+      "ntobs,flat_obs,floored_terms\n";
   const std::vector<WarningCase> cases = {
       {"healthy run", 500, base,
        {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}}, "", {}},
@@ -85,11 +88,28 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
           {fixed17(-1.6230000), fixed17(0.2500000), fixed17(0.3000000), fixed17(0.3500000)}}}},
        "",
        {"h = 1: the largest exponent lambda(1) has an NA standard error"}},
-      // 3 hidden units with 2 lags take 13 weights: more than 12 observations.
+      // 3 hidden units with 2 lags take 13 weights: more than 12 observations;
+      // 2 take 9, fewer than 3 observations each.
       {"more weights than observations", 12, base,
        {{2, "  0.190281    ", sic, chaotic()}, {3, "  0.100000E-01", sic, chaotic()}},
        "",
-       {"h = 3: 13 weights for 12 observations: the solver refused the fit"}},
+       {"h = 2: 12 observations for 9 weights (1.33 per weight, below 3): the network can nearly interpolate",
+        "h = 3: 12 observations for 13 weights (0.923 per weight, below 3)",
+        "h = 3: 13 weights for 12 observations: the solver refused the fit"}},
+      // 5 and 9 weights for 60 observations: 12 and 6.67 per weight.
+      {"few observations per weight", 60, base,
+       {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}},
+       "",
+       {"h = 2: 60 observations for 9 weights (6.67 per weight, below 10): the fit and its exponents rest on few"}},
+      // The facts of the exponent step: 6 of 500 terms of lambda_max (lambda(1)) at the
+      // floor is above 1 %, 5 is not; 6 flat observations are, 5 are not.
+      {"terms at the floor and flat observations", 500, base,
+       {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}, {3, "  0.100000E-07", sic, chaotic()}},
+       qualityHeader + "1,5,23,26,23,relfunc,3.7e-05,0.47,0.190281,0.002,500,5,5;400\n"
+                       "2,9,23,26,23,relfunc,3.7e-05,0.47,3.92026e-08,0.002,500,6,6;0\n"
+                       "3,13,23,26,23,relfunc,3.7e-05,0.47,1e-08,0.002,500,NA,NA\n",
+       {"h = 2: 6 of the 500 terms of lambda_max (1.2 %, above 1 %) are the floor -20 of a logarithm",
+        "h = 2: 6 of the 500 observations (1.2 %) have every derivative of the fitted map at or below 1e-10"}},
       {"solver limits from the diagnostics file", 500, base,
        {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}, {3, "  0.100000E-07", sic, chaotic()}},
        header + "1,5,23,26,23,relfunc,3.7e-05,0.47,0.190281,0.002\n2,9,100,117,100,maxiter,0.017,0.47,3.92026e-08,0.07\n"
@@ -179,10 +199,10 @@ TEST(SummaryTable, CriteriaAloneWithoutExponents) {
   ASSERT_EQ(csv.size(), 4u);
   EXPECT_EQ(csv[0],
             "h,nw,ntobs,mse,sic,dsic,sic_choice,lambda_max,lambda_max_index,t_nw,t_pz,t_qs,p_neg_nw,p_pos_nw,"
-            "p_neg_pz,p_pos_pz,p_neg_qs,p_pos_qs,mean,nexp");
-  // The baseline's row alone carries the mean; no row has exponents.
-  EXPECT_EQ(csv[1], "0,1,500,0.518184,-0.652544,16.347456,0,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0.5,0");
-  EXPECT_EQ(csv[3], "2,9,500,3.92026e-08,-17,0,1,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0");
+            "p_neg_pz,p_pos_pz,p_neg_qs,p_pos_qs,mean,nexp,warnings");
+  // The baseline's row alone carries the mean; no row has exponents or a warning.
+  EXPECT_EQ(csv[1], "0,1,500,0.518184,-0.652544,16.347456,0,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0.5,0,");
+  EXPECT_EQ(csv[3], "2,9,500,3.92026e-08,-17,0,1,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,0,");
 }
 
 TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
@@ -211,13 +231,16 @@ TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
     const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("hidden units 1 to 3 (not every network is there yet)"), std::string::npos) << r.out;
-    // The CSV's last column, nexp: 2 for a whole block, 0 for the baseline
-    // and for the network whose block is cut off.
+    // The CSV's column nexp before the warnings: 2 for a whole block, 0 for
+    // the baseline and for the network whose block is cut off (warned "cut").
     const std::vector<std::string> csv = splitLines(dir.get("run.csv"));
     ASSERT_EQ(csv.size(), c.rows + 1);
     for (size_t k = 1; k < csv.size(); ++k) {
-      const std::string nexp = csv[k].substr(csv[k].rfind(',') + 1);
-      EXPECT_EQ(nexp, k == 1 || (k == 3 && c.cutWarning) ? "0" : "2") << csv[k];
+      const size_t last = csv[k].rfind(',');
+      const std::string nexp = csv[k].substr(csv[k].rfind(',', last - 1) + 1, last - csv[k].rfind(',', last - 1) - 1);
+      const bool cut = k == 3 && c.cutWarning;
+      EXPECT_EQ(nexp, k == 1 || cut ? "0" : "2") << csv[k];
+      EXPECT_EQ(csv[k].substr(last + 1), cut ? "cut" : "") << csv[k];
     }
     EXPECT_EQ(tableRows(r.out).size(), c.rows + 1) << r.out;
     const bool warned = r.out.find("h = 2: the report ends inside this network's part") != std::string::npos;

@@ -88,6 +88,7 @@ std::vector<std::map<std::string, std::string>> readCsv(const std::string& text)
     std::stringstream s(l);
     std::string x;
     while (std::getline(s, x, ',')) f.push_back(x);
+    if (!l.empty() && l.back() == ',') f.push_back("");  // an empty last field
     return f;
   };
   std::vector<std::map<std::string, std::string>> rows;
@@ -176,10 +177,11 @@ TEST(SummaryCsv, ReadByR) {
 cols <- c("h", "nw", "ntobs", "mse", "sic", "dsic", "sic_choice", "lambda_max", "lambda_max_index",
           "t_nw", "t_pz", "t_qs", "p_neg_nw", "p_pos_nw", "p_neg_pz", "p_pos_pz", "p_neg_qs", "p_pos_qs",
           "lambda_1", "se_nw_1", "se_pz_1", "se_qs_1", "lambda_2", "se_nw_2", "se_pz_2", "se_qs_2",
-          "mean", "nexp")
+          "mean", "nexp", "warnings")
 d <- read.csv("run.csv")
 stopifnot(identical(names(d), cols), nrow(d) == 4, identical(d$h, 0:3), identical(d$nw, c(1L, 5L, 9L, 13L)))
-stopifnot(all(sapply(d, is.numeric)))
+stopifnot(all(sapply(d[names(d) != "warnings"], is.numeric)))
+stopifnot(identical(d$warnings, c("", "", "", "local_minimum")), sum(d[d$warnings == "", "h"]) == 3)
 stopifnot(d$sic_choice == (d$sic == min(d$sic)), d$dsic == d$sic - min(d$sic))
 n <- d[d$h > 0, ]
 lam <- cbind(n$lambda_1, n$lambda_2)
@@ -226,13 +228,28 @@ TEST(Diagnostics, FitsHeldToOneIterationStopAtTheLimitAndTheSummarySaysSo) {
   const auto lines = diagnosticsLines(dir.get("run.diag"));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(splitLines(dir.get("run.diag"))[0],
-            "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds");
+            "h,nw,iterations,residual_evaluations,jacobian_evaluations,stop,scaled_gradient,mse_start,mse_fit,seconds,"
+            "ntobs,flat_obs,floored_terms");
+  const int ntobs = int(dir.lines("run.dat").size());
+  // The flat observations are the derivatives file's rows whose two derivatives are zero.
+  const std::vector<std::string> der = splitLines(dir.get("run.der"));
+  std::map<int, int> flat;
+  int block = 0;
+  for (const std::string& line : der) {
+    if (line.find("Hiddens =") != std::string::npos) {
+      block = std::stoi(line.substr(line.find("Hiddens =") + 9));
+      continue;
+    }
+    std::istringstream in(line);
+    double t, d1, d2;
+    if (in >> t >> d1 >> d2) flat[block] += std::fabs(d1) <= 1e-10 && std::fabs(d2) <= 1e-10 ? 1 : 0;
+  }
   const std::vector<Model> models = readModels(dir.get("run.out"));
   ASSERT_EQ(models.size(), 4u);
   for (int h = 1; h <= 3; ++h) {
     const std::vector<std::string>& f = lines[size_t(h)];
     SCOPED_TRACE("h = " + std::to_string(h));
-    ASSERT_EQ(f.size(), 10u);
+    ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(f[0], std::to_string(h));
     EXPECT_EQ(f[1], std::to_string(4 * h + 1));
     EXPECT_LE(std::stoi(f[2]), 1);  // one iteration at most
@@ -245,6 +262,13 @@ TEST(Diagnostics, FitsHeldToOneIterationStopAtTheLimitAndTheSummarySaysSo) {
     // The fit's MSE is the report's, which shows its 4-byte rounding to six digits.
     EXPECT_LE(std::fabs(float(fit) - models[size_t(h)].mse), 5e-6 * models[size_t(h)].mse);
     EXPECT_GE(std::stod(f[9]), 0.0);
+    EXPECT_EQ(f[10], std::to_string(ntobs));
+    EXPECT_EQ(f[11], std::to_string(flat[h]));
+    // Two counts of floored terms, one per exponent, each at most ntobs.
+    const size_t semi = f[12].find(';');
+    ASSERT_NE(semi, std::string::npos) << f[12];
+    EXPECT_LE(std::stoi(f[12].substr(0, semi)), ntobs);
+    EXPECT_LE(std::stoi(f[12].substr(semi + 1)), ntobs);
   }
   const ProcessRun r = runProcess(dir, summary, {"run.out", "--diagnostics", "run.diag"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -72,19 +72,6 @@ std::string csvText(const std::string& s) {
   return q + "\"";
 }
 
-const char* warningTag(summary::WarningKind k) {
-  switch (k) {
-    case summary::WarningKind::LocalMinimum: return "local_minimum";
-    case summary::WarningKind::NoBetter: return "no_better";
-    case summary::WarningKind::Degenerate: return "degenerate";
-    case summary::WarningKind::NotFitted: return "not_fitted";
-    case summary::WarningKind::AtLimit: return "at_limit";
-    case summary::WarningKind::Mismatch: return "mismatch";
-    case summary::WarningKind::Cut: return "cut";
-  }
-  return "?";
-}
-
 // The tidy CSV: created new at the start, filled run by run, removed again
 // when collect cannot finish it.
 class TidyCsv {
@@ -150,12 +137,7 @@ std::vector<std::string> csvRow(const ManifestRun& run, const summary::ReportTab
   } else {
     for (int i = 0; i < 7; ++i) f.push_back("NA");
   }
-  std::string tags;
-  for (const summary::Warning& w : warnings) {
-    if (w.h != h) continue;
-    if (!tags.empty()) tags += ";";
-    tags += warningTag(w.kind);
-  }
+  const std::string tags = summary::warningCodes(warnings, h);
   f.push_back(tags.empty() ? "NA" : tags);
   return f;
 }
@@ -168,6 +150,7 @@ std::vector<std::string> summaryHeader(int32_t nexpcols) {
     const std::string n = std::to_string(i);
     for (const char* c : {"lambda_", "se_nw_", "se_pz_", "se_qs_"}) h.push_back(c + n);
   }
+  h.push_back("warnings");
   return h;
 }
 
@@ -202,6 +185,7 @@ std::vector<std::string> summaryRow(const std::vector<ManifestRun>& runs, const 
     f.push_back(has ? csvReal(e->lambda) : "NA");
     for (int32_t k = 0; k < 3; ++k) f.push_back(has ? csvReal(e->se[k]) : "NA");
   }
+  f.push_back(s.best < 0 || fits[size_t(s.best)].codes.empty() ? "NA" : fits[size_t(s.best)].codes);
   return f;
 }
 
@@ -408,6 +392,8 @@ int run(int argc, char** argv) {
       for (const summary::Warning& w : warnings) {
         if (w.h == m.h && m.h > 0) fit.warnings.push_back(w.text);
       }
+      if (m.h > 0) fit.untestable = summary::untestableReason(warnings, m.h);
+      fit.codes = summary::warningCodes(warnings, m.h);
       fits.push_back(fit);
       tidy.line(csvRow(r, table, k, nexpcols, diag, warnings));
     }

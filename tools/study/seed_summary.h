@@ -24,6 +24,7 @@ struct FitRecord {
   double seNW = 0.0;      // the Newey/West error of the largest exponent; NaN when none
   std::vector<std::string> warnings;  // what tarno-summary warns about this model
   std::string untestable;  // why its exponents cannot carry a test (fit quality); empty when they can
+  std::string codes;       // the codes of its warnings joined by ";"; empty when none
 };
 
 // The seeds of one series, lag count and network.

@@ -15,7 +15,8 @@ namespace tarno::summary {
 namespace {
 
 constexpr size_t linecap = 1024;
-constexpr size_t ncols = 10;
+constexpr size_t solverCols = 10;  // the columns up to seconds
+constexpr size_t qualityCols = 13;
 
 // The fields of a line split at its commas.
 std::vector<std::string> splitCommas(const std::string& line) {
@@ -35,6 +36,28 @@ bool isStopWord(const std::string& s) {
   return false;
 }
 
+// The quality columns 11..13 of a line: ntobs, then the flat observations and
+// the floored terms per exponent (each at most ntobs), or NA twice.
+bool readQuality(const std::vector<std::string>& f, FitDiagnostics& d) {
+  d.quality = true;
+  if (parseInt(f[10].data(), f[10].size(), &d.ntobs) != ValueFault::None || d.ntobs < 1) return false;
+  if (f[11] == "NA" && f[12] == "NA") return true;
+  d.measured = true;
+  if (parseInt(f[11].data(), f[11].size(), &d.flatObs) != ValueFault::None || d.flatObs < 0 || d.flatObs > d.ntobs) {
+    return false;
+  }
+  size_t a = 0;
+  for (;;) {
+    const size_t b = f[12].find(';', a);
+    const std::string c = f[12].substr(a, b == std::string::npos ? std::string::npos : b - a);
+    int32_t n = 0;
+    if (parseInt(c.data(), c.size(), &n) != ValueFault::None || n < 0 || n > d.ntobs) return false;
+    d.floored.push_back(n);
+    if (b == std::string::npos) return true;
+    a = b + 1;
+  }
+}
+
 }  // namespace
 
 bool stoppedAtLimit(const std::string& stop) { return stop == "maxiter" || stop == "maxfcn" || stop == "maxjac"; }
@@ -49,6 +72,7 @@ bool readDiagnostics(const std::string& path, std::vector<FitDiagnostics>& rows,
   }
   std::string line;
   long lineno = 0;
+  size_t ncols = qualityCols;
   auto fail = [&](const std::string& what) {
     why = path + ": line " + std::to_string(lineno) + ": " + what;
     return false;
@@ -69,7 +93,11 @@ bool readDiagnostics(const std::string& path, std::vector<FitDiagnostics>& rows,
     if (line.size() > linecap) return fail("is longer than 1024 characters: not a tarno diagnostics file");
     if (line.find('\0') != std::string::npos) return fail("holds a NUL byte: not a text file");
     if (lineno == 1) {
-      if (line != diagnosticsHeader) return fail("is not the header of a tarno diagnostics file");
+      if (line == diagnosticsHeaderSolver) {
+        ncols = solverCols;
+      } else if (line != diagnosticsHeader) {
+        return fail("is not the header of a tarno diagnostics file");
+      }
       continue;
     }
     std::vector<std::string> f = splitCommas(line);
@@ -92,6 +120,10 @@ bool readDiagnostics(const std::string& path, std::vector<FitDiagnostics>& rows,
       }
       if (parseReal(s.data(), s.size(), reals[k]) != ValueFault::None)
         return fail("\"" + s + "\" is not a finite number (column " + std::to_string(7 + k) + ")");
+    }
+    if (ncols == qualityCols && !readQuality(f, d)) {
+      return fail("\"" + f[10] + "," + f[11] + "," + f[12] +
+                  "\" are not the observations, flat observations and floored terms of a network");
     }
     rows.push_back(d);
   }

@@ -21,7 +21,9 @@ const char usage[] =
     "  REPORT             a tarno report file, finished or still being written\n"
     "  --csv FILE         also write the table as CSV to FILE (created new, never overwritten)\n"
     "  --diagnostics FILE the solver diagnostics file of the same run (TARNO_DIAGNOSTICS):\n"
-    "                     warns about fits that stopped at an iteration or evaluation limit\n";
+    "                     warns about fits that stopped at an iteration or evaluation limit,\n"
+    "                     and with the run's fit-quality facts names the networks whose\n"
+    "                     exponents rest on the floor of the logarithm (not testable)\n";
 
 [[noreturn]] void fail(int status, const std::string& message) {
   std::fprintf(stderr, "tarno-summary: %s\n", message.c_str());
@@ -65,6 +67,6 @@ int main(int argc, char** argv) {
   printSummary(stdout, table, warnings);
   printWarnings(stdout, warnings);
   std::fflush(stdout);
-  if (!csv.empty() && !writeCsv(csv, table, why)) fail(exitFileError, why);
+  if (!csv.empty() && !writeCsv(csv, table, warnings, why)) fail(exitFileError, why);
   return 0;
 }

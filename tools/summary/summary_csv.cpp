@@ -80,7 +80,18 @@ void writeCsvLine(FILE* out, const std::vector<std::string>& fields) {
   std::fputc('\n', out);
 }
 
-bool writeCsv(const std::string& path, const ReportTable& table, std::string& why) {
+std::string warningCodes(const std::vector<Warning>& warnings, int32_t h) {
+  std::string codes;
+  for (const Warning& w : warnings) {
+    if (w.h != h) continue;
+    if (!codes.empty()) codes += ";";
+    codes += warningCode(w.kind);
+  }
+  return codes;
+}
+
+bool writeCsv(const std::string& path, const ReportTable& table, const std::vector<Warning>& warnings,
+              std::string& why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = path + (errno == EEXIST ? ": already exists; it is left untouched" : ": cannot be created: " + std::string(std::strerror(errno)));
@@ -94,8 +105,14 @@ bool writeCsv(const std::string& path, const ReportTable& table, std::string& wh
     return false;
   }
   const int32_t ncols = table.hasExponents ? table.nlag : 0;
-  writeCsvLine(out, csvHeader(ncols));
-  for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) writeCsvLine(out, csvFields(table, r, ncols));
+  std::vector<std::string> header = csvHeader(ncols);
+  header.push_back("warnings");
+  writeCsvLine(out, header);
+  for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) {
+    std::vector<std::string> f = csvFields(table, r, ncols);
+    f.push_back(warningCodes(warnings, table.rows[size_t(r)].h));
+    writeCsvLine(out, f);
+  }
   errno = 0;
   const bool bad = std::ferror(out) != 0;
   const int err = errno;

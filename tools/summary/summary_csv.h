@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report_table.h"
+#include "verdict.h"
 
 namespace tarno::summary {
 
@@ -27,11 +28,17 @@ std::vector<std::string> csvFields(const ReportTable& table, int32_t row, int32_
 // One CSV line of the fields, ended by "\n" (no field needs quoting).
 void writeCsvLine(FILE* out, const std::vector<std::string>& fields);
 
+// The codes of the warnings about the network of h (warningCode), joined by
+// ";" in the order of warnings; empty when there are none.
+std::string warningCodes(const std::vector<Warning>& warnings, int32_t h);
+
 // Creates path exclusively (an existing file, link or directory is never
 // touched) and writes the header and every row of table, with as many
 // exponent columns as the report has lagged inputs when it holds exponents
-// and none otherwise. Returns false with why naming the file; a file this
-// call created and could not finish is removed.
-bool writeCsv(const std::string& path, const ReportTable& table, std::string& why);
+// and none otherwise, and last the column warnings (warningCodes of the
+// row's network). Returns false with why naming the file; a file this call
+// created and could not finish is removed.
+bool writeCsv(const std::string& path, const ReportTable& table, const std::vector<Warning>& warnings,
+              std::string& why);
 
 }  // namespace tarno::summary

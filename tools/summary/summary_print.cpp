@@ -46,6 +46,23 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
   }
   std::fprintf(out, "\nVerdict: SIC chooses h = %d", row.h);
   const RowTest t = testRow(row);
+  const std::string untestable = untestableReason(warnings, row.h);
+  if (!untestable.empty()) {
+    std::fprintf(out, ", which is not testable: %s No verdict.\n", untestable.c_str());
+    // The network of smallest SIC that can carry a test, named for the reader to judge.
+    int32_t other = -1;
+    for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) {
+      const ModelRow& o = table.rows[size_t(r)];
+      if (o.h == 0 || o.nexp == 0 || std::isnan(o.sic) || std::isnan(testRow(o).t[kernelNW])) continue;
+      if (!untestableReason(warnings, o.h).empty()) continue;
+      if (other < 0 || o.sic < table.rows[size_t(other)].sic) other = r;
+    }
+    if (other >= 0) {
+      std::fprintf(out, "         The smallest SIC with a test is h = %d (its row above); it is not the SIC choice.\n",
+                   table.rows[size_t(other)].h);
+    }
+    return;
+  }
   if (row.nexp == 0) {
     std::fprintf(out, " (the report has no exponents for it).\n");
   } else if (std::isnan(t.t[kernelNW])) {

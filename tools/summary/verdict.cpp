@@ -53,7 +53,43 @@ std::string degenerate(const ModelRow& row) {
   return "";
 }
 
+// "n" as a share of "of" in percent, two significant digits.
+std::string percent(int32_t n, int32_t of) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2g %%", 100.0 * n / of);
+  return buf;
+}
+
 }  // namespace
+
+const char* warningCode(WarningKind k) {
+  switch (k) {
+    case WarningKind::LocalMinimum: return "local_minimum";
+    case WarningKind::NoBetter: return "no_better";
+    case WarningKind::Degenerate: return "degenerate";
+    case WarningKind::NotFitted: return "not_fitted";
+    case WarningKind::AtLimit: return "at_limit";
+    case WarningKind::Mismatch: return "mismatch";
+    case WarningKind::Cut: return "cut";
+    case WarningKind::Floored: return "floored";
+    case WarningKind::Flat: return "flat";
+    case WarningKind::FewObservations: return "few_observations";
+    case WarningKind::Interpolating: return "interpolating";
+  }
+  return "?";
+}
+
+bool makesUntestable(WarningKind k) { return k == WarningKind::Floored || k == WarningKind::Interpolating; }
+
+std::string untestableReason(const std::vector<Warning>& warnings, int32_t h) {
+  std::string why;
+  for (const Warning& w : warnings) {
+    if (w.h != h || !makesUntestable(w.kind)) continue;
+    if (!why.empty()) why += " ";
+    why += w.text.substr(w.text.find(": ") + 2);
+  }
+  return why;
+}
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
@@ -127,6 +163,17 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
       if (!d.empty()) add(WarningKind::Degenerate, d);
     }
 
+    const double perWeight = double(table.ntobs) / row.nw;
+    const std::string ratio = std::to_string(table.ntobs) + " observations for " + std::to_string(row.nw) +
+                              " weights (" + num(perWeight) + " per weight";
+    if (perWeight < interpolatingPerWeight) {
+      add(WarningKind::Interpolating, ratio + ", below 3): the network can nearly interpolate the series, whatever "
+                                      "SIC says; not testable. Use fewer hidden units or lags.");
+    } else if (perWeight < fewPerWeight) {
+      add(WarningKind::FewObservations, ratio + ", below 10): the fit and its exponents rest on few observations; "
+                                        "compare with fewer hidden units.");
+    }
+
     if (row.nw > table.ntobs)
       add(WarningKind::NotFitted, std::to_string(row.nw) + " weights for " + std::to_string(table.ntobs) +
                                       " observations: the solver refused the fit and the starting weights stand as "
@@ -138,7 +185,29 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
         add(WarningKind::Mismatch, "the diagnostics file gives " + std::to_string(d.nw) + " weights (line " +
                                        std::to_string(d.line) + ") where the report's network has " +
                                        std::to_string(row.nw) + ": it belongs to another run.");
-      } else if (stoppedAtLimit(d.stop)) {
+        continue;
+      }
+      if (d.measured) {
+        const RowTest t = testRow(row);
+        if (t.imax > 0 && size_t(t.imax) <= d.floored.size()) {
+          const int32_t n = d.floored[size_t(t.imax - 1)];
+          std::string each;
+          for (size_t i = 0; i < d.floored.size(); ++i) each += (i ? ", " : "") + std::to_string(d.floored[i]);
+          if (n > flooredShare * d.ntobs) {
+            add(WarningKind::Floored, std::to_string(n) + " of the " + std::to_string(d.ntobs) + " terms of lambda_max (" +
+                                          percent(n, d.ntobs) + ", above 1 %) are the floor -20 of a logarithm of a "
+                                          "magnitude at or below 1e-10 (1e-20 with one lag; terms at the floor per exponent: " + each +
+                                          "): the exponents come from the floor, not from the series; not testable. "
+                                          "Try another seed or fewer hidden units.");
+          }
+        }
+        if (d.flatObs > flatShare * d.ntobs) {
+          add(WarningKind::Flat, std::to_string(d.flatObs) + " of the " + std::to_string(d.ntobs) + " observations (" +
+                                     percent(d.flatObs, d.ntobs) + ") have every derivative of the fitted map at or "
+                                     "below 1e-10: the network is flat there, its hidden units saturated.");
+        }
+      }
+      if (stoppedAtLimit(d.stop)) {
         add(WarningKind::AtLimit, std::string("the solver stopped at its ") + limitName(d.stop) + " (" +
                                       std::to_string(d.iterations) + " iterations, " + std::to_string(d.nfev) +
                                       " residual and " + std::to_string(d.njev) +

@@ -45,6 +45,10 @@ enum class WarningKind {
   AtLimit,       // the solver stopped at its iteration or evaluation limit (diagnostics file)
   Mismatch,      // a diagnostics line whose weight count differs from the report's network
   Cut,           // the report ends inside the network's part
+  Floored,       // more than flooredShare of lambda_max's logarithm terms at the floor: not testable
+  Flat,          // more than flatShare of the observations with every derivative numerically zero
+  FewObservations,  // fewer than fewPerWeight observations per weight
+  Interpolating,    // fewer than interpolatingPerWeight observations per weight: not testable
 };
 struct Warning {
   WarningKind kind;
@@ -52,8 +56,33 @@ struct Warning {
   std::string text;  // one sentence naming the network, the fault and what to try
 };
 
+// The machine-readable code of a warning, as the CSV files give it:
+// local_minimum, no_better, degenerate, not_fitted, at_limit, mismatch, cut,
+// floored, flat, few_observations, interpolating.
+const char* warningCode(WarningKind kind);
+
+// The fit-quality rules. A network is not testable (its exponents mean
+// nothing, whatever their t) when more than flooredShare of the terms of its
+// largest exponent stand at the floor of the logarithm, or when it has fewer
+// than interpolatingPerWeight observations per weight (ntobs / nw); fewer than
+// fewPerWeight per weight, and more than flatShare of the observations flat,
+// are warned about.
+inline constexpr double flooredShare = 0.01;
+inline constexpr double flatShare = 0.01;
+inline constexpr double fewPerWeight = 10.0;
+inline constexpr double interpolatingPerWeight = 3.0;
+
+// Whether a warning of this kind makes its network not testable.
+bool makesUntestable(WarningKind kind);
+
 // The warnings of the table, network by network in report order. diag may be
-// empty (no diagnostics file); its lines are matched to rows by h.
+// empty (no diagnostics file); its lines are matched to rows by h. The rules
+// on floored terms and flat observations need the facts of a diagnostics file
+// that holds them; the rest need the report only.
 std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<FitDiagnostics>& diag);
+
+// Why the network of h cannot carry a test, from its warnings: the texts of
+// those that make it not testable, joined; empty when none does.
+std::string untestableReason(const std::vector<Warning>& warnings, int32_t h);
 
 }  // namespace tarno::summary
