@@ -14,7 +14,8 @@ namespace tarno::prep {
 // IEEE arithmetic holds (the build turns contraction into fused multiply-adds off).
 std::complex<double> unitTurn(long long num, long long den);
 
-// The transform of length n (1 <= n <= maxFourierLength) by Bluestein's chirp
+// The transform of length n >= 1 (tarno's 7000 observations and the 20 values
+// before them that only feed lags, and more) by Bluestein's chirp
 // convolution over a radix-2 transform of the power of two m >= 2n - 1.
 // forward: X[k] = sum_t x[t] exp(-2 pi i k t / n); inverse: the same with
 // exp(+...), not divided by n. The workspace is allocated once, when the plan
@@ -35,9 +36,5 @@ class FourierPlan {
   std::vector<std::complex<double>> twiddle_;   // exp(-2 pi i j / m), j < m / 2
   std::vector<std::complex<double>> work_;      // m values
 };
-
-// The largest length a plan takes: tarno's 7000 observations with 20 values
-// before them that only feed lags, with room to spare.
-constexpr size_t maxFourierLength = 1 << 15;
 
 }  // namespace tarno::prep
