@@ -185,10 +185,10 @@ int run(int argc, char** argv) {
     Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
     series.x = std::move(s.x);
     std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %d adjustment(s) in %d round(s), "
-                "%s; periodogram within %.1f %% in bands of %zu\n",
+                "the result's round %s; %.2f %% of the periodogram's power in other bands of %zu than the series'\n",
                 static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept), s.iterations, s.rounds,
-                s.fixedPoint ? "the last ending where the order stopped changing" : "the last at its cap",
-                100.0 * s.bandDeviation, surrogateBand);
+                s.fixedPoint ? "ending where the order stopped changing" : "at its cap", 100.0 * s.bandDeviation,
+                surrogateBand);
     if (s.endJump > endJumpNoted) {
       char share[32];
       std::snprintf(share, sizeof share, "%.1f", 100.0 * s.endJump);

@@ -70,7 +70,8 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
   // corrected band by band for what the rank ordering takes away.
   std::vector<double> target = amplitude;
   std::vector<size_t> order(n);
-  std::vector<double> y(n), next(n);
+  std::vector<double> y(n), next(n), best;
+  bool bestFixed = false;
   for (;;) {
     ++out.rounds;
     out.fixedPoint = false;
@@ -99,10 +100,11 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
       }
       out.x.swap(next);
     }
-    // The periodogram of the result against the series', band by band.
+    // The periodogram of the result against the series', band by band: the
+    // share of the series' power that the result has in other bands.
     for (size_t t = 0; t < n; ++t) f[t] = {out.x[t], 0.0};
     plan.forward(f.data());
-    out.bandDeviation = 0.0;
+    double misplaced = 0.0, total = 0.0;
     for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
       const size_t hi = std::min(n / 2, lo + surrogateBand - 1);
       double want = 0.0, have = 0.0;
@@ -110,18 +112,28 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
         want += amplitude[k] * amplitude[k];
         have += f[k].real() * f[k].real() + f[k].imag() * f[k].imag();
       }
-      next[lo] = have > 0.0 ? want / have : 1.0;  // the band's power ratio, kept at its first frequency
-      out.bandDeviation = std::max(out.bandDeviation, std::fabs(next[lo] - 1.0));
+      misplaced += std::fabs(have - want);
+      total += want;
+      // The band's correction, kept at its first frequency: the square root
+      // of the power ratio, within a factor of 2 either way.
+      next[lo] = std::sqrt(std::clamp(have > 0.0 ? want / have : 4.0, 0.25, 4.0));
     }
-    if (out.bandDeviation <= surrogateBandTolerance || out.rounds == surrogateRoundCap) break;
+    const double deviation = total > 0.0 ? misplaced / total : 0.0;
+    if (out.rounds == 1 || deviation < out.bandDeviation) {
+      out.bandDeviation = deviation;
+      best = out.x;
+      bestFixed = out.fixedPoint;
+    }
+    if (deviation <= surrogateBandTolerance || out.rounds == surrogateRoundCap) break;
     for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
-      const double gain = std::sqrt(next[lo]);
       for (size_t k = lo; k <= std::min(n / 2, lo + surrogateBand - 1); ++k) {
-        target[k] *= gain;
+        target[k] *= next[lo];
         target[n - k] = target[k];
       }
     }
   }
+  out.x.swap(best);
+  out.fixedPoint = bestFixed;
   return out;
 }
 

@@ -13,12 +13,12 @@ constexpr int64_t minSurrogateSeed = 1;
 constexpr int64_t maxSurrogateSeed = 2147483646;
 
 // The iteration cap of one round's fixed-point iteration, the cap on rounds,
-// the band of neighbouring frequencies whose power is compared, and the
-// largest deviation of a band's power ratio from 1 that ends the rounds.
+// the band of neighbouring frequencies whose power is compared, and the share
+// of the power in other bands that ends the rounds.
 constexpr int32_t surrogateIterationCap = 1000;
 constexpr int32_t surrogateRoundCap = 10;
 constexpr size_t surrogateBand = 8;
-constexpr double surrogateBandTolerance = 0.01;
+constexpr double surrogateBandTolerance = 0.002;
 
 // The share of the sum of squares above which the jump between the last and
 // the first value is noted: it biases the surrogates' linear correlations.
@@ -29,8 +29,8 @@ struct Surrogate {
   double endJump = 0.0;    // (x[n-1] - x[0])^2 / sum (x - mean)^2 of the series: its periodogram's wrap-around jump
   int32_t iterations = 0;  // adjustments made, over every round
   int32_t rounds = 0;      // rounds of adjustments, each with its corrected target
-  bool fixedPoint = false; // the last round ended at a fixed point (else at the iteration cap)
-  double bandDeviation = 0.0;  // the largest |power ratio - 1| of a band of the result against the series
+  bool fixedPoint = false; // the round of the result ended at a fixed point (else at the iteration cap)
+  double bandDeviation = 0.0;  // the share of the series' periodogram power that the result has in other bands
 };
 
 // The IAAFT surrogate of x for seed (minSurrogateSeed..maxSurrogateSeed).
@@ -42,11 +42,14 @@ struct Surrogate {
 // ranks no longer change: a fixed point), or after surrogateIterationCap
 // steps. The first round's target is the amplitudes of x. The rank ordering
 // whitens the spectrum a little, so the result's periodogram is then compared
-// with x's in bands of surrogateBand frequencies: while a band's power is off
-// by more than surrogateBandTolerance, that band's target is scaled by the
-// square root of the shortfall and another round starts from the result, up
-// to surrogateRoundCap rounds. The result always holds the values of x exactly;
-// the same x and seed give the same bits on every machine.
+// with x's in bands of surrogateBand frequencies: the share of x's power that
+// the result has in other bands, sum |power - x's power| / x's total power
+// (frequency 0 left out). While that share is above surrogateBandTolerance,
+// each band's target is scaled by the square root of its power ratio (kept
+// within a factor of 2) and another round starts from the result, up to
+// surrogateRoundCap rounds; the result is that of the round with the smallest
+// share. It always holds the values of x exactly; the same x and seed give
+// the same bits on every machine.
 // The periodogram treats x as periodic: a jump from its last value to its first
 // is part of it, and the surrogates, which have no such jump, have the spectrum
 // of a series that has. endJump measures it.
