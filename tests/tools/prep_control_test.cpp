@@ -73,7 +73,7 @@ TEST(PrepControl, DefaultsWhenOnlyTheFileIsAskedFor) {
   // Value lines 2, 4, ..., 32 (index 1, 3, ...): a data file without extension
   // gets the extensions appended.
   const std::vector<std::string> values = {"Series s.txt, 1 lags", "x", "x.out", "2", "1", "1 5", "0", "0",
-                                           "12345 50", "100 1.0E-8", "0", "x.par", "0", "x.fit", "0", "x.der"};
+                                           "12345 50", "10000 1.0E-8", "0", "x.par", "0", "x.fit", "0", "x.der"};
   for (size_t k = 0; k < values.size(); ++k) EXPECT_EQ(lines[2 * k + 1], values[k]) << "line " << 2 * k + 2;
 }
 
@@ -161,7 +161,7 @@ TEST(PrepControl, ReadBackByTarno) {
   EXPECT_TRUE(has(right(" Number of Inputs:      ", 25) + b4 + right("2", 9)));
   EXPECT_TRUE(has(right(" Seeds and NTRY         ", 25) + b4 + right("12345", 9) + b4 + right("50", 9)));
   // The tolerance 1.0E-8 as a 4-byte real in G12.5.
-  EXPECT_TRUE(has(right(" Iterat. & Tolerance:   ", 25) + b4 + right("100", 9) + "  " + right("0.10000E-07", 12)));
+  EXPECT_TRUE(has(right(" Iterat. & Tolerance:   ", 25) + b4 + right("10000", 9) + "  " + right("0.10000E-07", 12)));
   // Targets 3, 4, 5, 6: mean 4.5, MSE 86/4 - 4.5^2 = 1.25, SIC ln 1.25 + ln 4 / 4 = 0.569717;
   // G14.6 of these is the fixed form followed by four blanks.
   EXPECT_TRUE(has(right("    Y Mean, MSE, and SIC:", 26) + " " + "  " + right("4.50000", 10) + b4 + "  " +

@@ -292,6 +292,9 @@ std::vector<std::string> printedLine(const std::string& out, const std::string& 
 // The verdict class of a row of the tidy CSV, as the test of its largest exponent gives it.
 std::string verdictOfRow(const std::map<std::string, std::string>& row) {
   if (row.at("h") == "0" || row.at("p_pos_nw") == "NA") return "not_testable";
+  for (const char* code : {"floored", "flat", "interpolating"}) {
+    if ((";" + row.at("warnings") + ";").find(std::string(";") + code + ";") != std::string::npos) return "not_testable";
+  }
   if (std::stod(row.at("p_pos_nw")) < 0.05) return "chaos";
   if (std::stod(row.at("p_neg_nw")) < 0.05) return "no_chaos";
   return "undecided";
@@ -346,6 +349,12 @@ TEST(StudyCollect, StabilityCountsEachSeedsOwnSicChoiceOfTheCollectedRuns) {
     // The best-of-seeds verdict is the summary's SIC choice, and agree counts the seeds that share it.
     for (const auto& g : summary) {
       if (g.at("series") != s.at("series") || g.at("sic_choice") != "1") continue;
+      if (s.at("fallback") == "1") {
+        // The SIC choice has no test; the verdict comes from another network.
+        EXPECT_EQ(g.at("verdict"), "not testable");
+        EXPECT_NE(s.at("verdict"), "not testable");
+        continue;
+      }
       EXPECT_EQ(s.at("lags"), g.at("lags"));
       EXPECT_EQ(s.at("h"), g.at("h"));
       EXPECT_EQ(s.at("best_seed"), g.at("best_seed"));
@@ -361,6 +370,54 @@ TEST(StudyCollect, StabilityCountsEachSeedsOwnSicChoiceOfTheCollectedRuns) {
       EXPECT_EQ(fragile, counts[cls] < 3 && cls != "not_testable") << c.out;
     }
   }
+}
+
+TEST(StudyCollect, AnUntestableChoiceIsNamedAndTheVerdictSaysWhichNetworkItComesFrom) {
+  NEED_STUDY_TOOLS();
+  // 20 observations of the logistic map: every network of 7 or more weights
+  // has fewer than 3 observations per weight and nearly interpolates.
+  ScratchDir dir;
+  std::string series;
+  double x = 0.3;
+  for (int i = 0; i < 23; ++i, x = 4.0 * x * (1.0 - x)) series += std::to_string(x) + "\n";
+  dir.put("s.txt", series);
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1-3", "--hidden", "1-2", "--seeds", "1-2",
+                                        "--exponents", "--maxit", "200"}).status, 0);
+  ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
+  const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--summary", "s.csv", "--stability", "stab.csv"});
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  const auto summary = readCsv(dir.get("s.csv"));
+  const std::map<std::string, std::string>* chosen = nullptr;
+  for (const auto& g : summary) {
+    if (g.at("sic_choice") == "1") chosen = &g;
+    // Every network of 7 weights or more (20 observations) is coded interpolating and has no verdict.
+    const int lags = std::stoi(g.at("lags")), h = std::stoi(g.at("h"));
+    if (h > 0 && h * (lags + 2) + 1 >= 7) {
+      EXPECT_NE(g.at("warnings").find("interpolating"), std::string::npos) << g.at("lags") << "/" << g.at("h");
+      EXPECT_EQ(g.at("verdict"), "not testable");
+    }
+  }
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_EQ(chosen->at("verdict"), "not testable") << c.out;
+  EXPECT_NE(c.out.find("   not testable: 20 observations for "), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("   in its place the smallest SIC with a test:"), std::string::npos) << c.out;
+  // The stability row's verdict is the fallback's: the testable network of smallest SIC.
+  const auto stab = readCsv(dir.get("stab.csv"));
+  ASSERT_EQ(stab.size(), 1u);
+  EXPECT_EQ(stab[0].at("fallback"), "1");
+  double best = INFINITY;
+  const std::map<std::string, std::string>* testable = nullptr;
+  for (const auto& g : summary) {
+    const std::string v = g.at("verdict");
+    if ((v == "chaos" || v == "no chaos" || v == "undecided") && std::stod(g.at("sic")) < best) {
+      best = std::stod(g.at("sic"));
+      testable = &g;
+    }
+  }
+  ASSERT_NE(testable, nullptr);
+  EXPECT_EQ(stab[0].at("lags"), testable->at("lags"));
+  EXPECT_EQ(stab[0].at("h"), testable->at("h"));
+  EXPECT_EQ(stab[0].at("verdict"), testable->at("verdict"));
 }
 
 TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {

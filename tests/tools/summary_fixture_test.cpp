@@ -114,8 +114,15 @@ TEST(SummaryWarnings, EachFaultIsNamedWithItsNetwork) {
        {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}, {3, "  0.100000E-07", sic, chaotic()}},
        header + "1,5,23,26,23,relfunc,3.7e-05,0.47,0.190281,0.002\n2,9,100,117,100,maxiter,0.017,0.47,3.92026e-08,0.07\n"
                 "3,13,80,100,80,maxfcn,0.02,0.44,1e-08,0.1\n",
-       {"h = 2: the solver stopped at its iteration limit (100 iterations, 117 residual and 100 Jacobian evaluations)",
+       {"h = 2: the solver stopped at its iteration limit (100 iterations, 117 residual and 100 Jacobian evaluations) "
+        "with the scaled gradient 0.017, above 1e-4: the fit is not stationary",
         "h = 3: the solver stopped at its limit of residual evaluations (80 iterations, 100 residual and 80 Jacobian"}},
+      // At the limit with a gradient of 1e-4 and below, or of a fit that converged: stationary, nothing to say.
+      {"stationary fits at the limit", 500, base,
+       {{1, "  0.190281    ", sic, chaotic()}, {2, "  0.392026E-07", sic, chaotic()}, {3, "  0.100000E-07", sic, chaotic()}},
+       header + "1,5,23,26,23,relfunc,0.5,0.47,0.190281,0.002\n2,9,100,117,100,maxiter,1e-4,0.47,3.92026e-08,0.07\n"
+                "3,13,80,100,80,maxfcn,3e-6,0.44,1e-08,0.1\n",
+       {}},
       {"a diagnostics file of another run", 500, base,
        {{1, "  0.190281    ", sic, chaotic()}},
        header + "1,7,23,26,23,relfunc,3.7e-05,0.47,0.190281,0.002\n",

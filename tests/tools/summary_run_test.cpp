@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics_file.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -274,6 +275,69 @@ TEST(Diagnostics, FitsHeldToOneIterationStopAtTheLimitAndTheSummarySaysSo) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (int h = 1; h <= 3; ++h)
     EXPECT_NE(r.out.find("h = " + std::to_string(h) + ": the solver stopped at its "), std::string::npos) << r.out;
+}
+
+// A run of 2 lags and one hidden unit on 300 values of the logistic map at
+// r = 3.9, at the iteration limit maxit, in a folder of its own: its
+// diagnostics line split at the commas and its summary CSV's network row.
+struct LimitRun {
+  std::vector<std::string> diag;
+  std::map<std::string, std::string> row;
+};
+LimitRun limitRun(int maxit) {
+  ScratchDir dir;
+  std::string series;
+  double x = 0.3;
+  char buf[32];
+  for (int i = 0; i < 300; ++i, x = 3.9 * x * (1.0 - x)) {
+    std::snprintf(buf, sizeof buf, "%.17g\n", x);
+    series += buf;
+  }
+  dir.put("s.txt", series);
+  LimitRun r;
+  const ProcessRun prep = runProcess(dir, TARNO_PREP, {"--lags", "2", "--hmin", "1", "--hmax", "1", "--exponents",
+                                                       "--maxit", std::to_string(maxit), "--control", "run.ctl",
+                                                       "s.txt", "run.dat"});
+  EXPECT_EQ(prep.status, 0) << prep.err;
+  EXPECT_EQ(runProcess(dir, tarno, {"run.ctl"}, diagnosticsIn("run.diag")).status, 0);
+  EXPECT_EQ(runProcess(dir, summary, {"run.out", "--diagnostics", "run.diag", "--csv", "run.csv"}).status, 0);
+  const auto lines = diagnosticsLines(dir.get("run.diag"));
+  const auto rows = readCsv(dir.get("run.csv"));
+  if (lines.size() == 2 && rows.size() == 2) {
+    r.diag = lines[1];
+    r.row = rows[1];
+  } else {
+    ADD_FAILURE() << "the run at maxit " << maxit << " did not give one network";
+  }
+  return r;
+}
+
+TEST(Diagnostics, AtTheLimitOnlyAFitThatIsNotStationaryIsWarnedAbout) {
+  if (!isExecutable(tarno)) GTEST_SKIP() << "tarno is not built yet (" << tarno << ")";
+  // The fit converged at a large limit takes E residual evaluations; held to
+  // E - 1 it stops at the limit one step short, stationary: its exponent is
+  // that of ten times the limit, and it is not warned about. Held to 3 it is
+  // far from stationary: warned, and its exponent moves at ten times the limit.
+  const LimitRun free = limitRun(100000);
+  ASSERT_EQ(free.diag.size(), 13u);
+  ASSERT_FALSE(tarno::summary::stoppedAtLimit(free.diag[5])) << free.diag[5];
+  const int e = std::stoi(free.diag[3]);
+  ASSERT_GT(e, 6);
+  struct Case {
+    int maxit;
+    bool warned;
+  };
+  for (const Case c : {Case{e - 1, false}, Case{3, true}}) {
+    SCOPED_TRACE("maxit " + std::to_string(c.maxit));
+    const LimitRun held = limitRun(c.maxit), tenfold = limitRun(10 * c.maxit);
+    ASSERT_EQ(held.diag.size(), 13u);
+    EXPECT_TRUE(tarno::summary::stoppedAtLimit(held.diag[5])) << held.diag[5];
+    EXPECT_EQ(std::stod(held.diag[6]) > 1e-4, c.warned) << held.diag[6];
+    EXPECT_EQ(held.row.at("warnings") == "at_limit", c.warned) << held.row.at("warnings");
+    const double moved = std::fabs(val(tenfold.row.at("lambda_max")) - val(held.row.at("lambda_max")));
+    const double se = val(held.row.at("se_nw_" + held.row.at("lambda_max_index")));
+    EXPECT_EQ(moved > 0.5 * se, c.warned) << moved << " against SE " << se;
+  }
 }
 
 // Every file of the working folder, by name.

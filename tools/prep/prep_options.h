@@ -39,7 +39,7 @@ struct PrepOptions {
   int32_t iscale = 0;
   int32_t iseed = 12345;
   int32_t ntry = 50;
-  int32_t maxit = 100;
+  int32_t maxit = 10000;
   std::string tol = "1.0E-8";
   bool controlValueGiven = false;  // some option above was given on the command line
 };

@@ -79,7 +79,13 @@ const char* warningCode(WarningKind k) {
   return "?";
 }
 
-bool makesUntestable(WarningKind k) { return k == WarningKind::Floored || k == WarningKind::Interpolating; }
+bool notStationary(const FitDiagnostics& d) {
+  return stoppedAtLimit(d.stop) && !(d.gradient <= atLimitGradient);
+}
+
+bool makesUntestable(WarningKind k) {
+  return k == WarningKind::Floored || k == WarningKind::Flat || k == WarningKind::Interpolating;
+}
 
 std::string untestableReason(const std::vector<Warning>& warnings, int32_t h) {
   std::string why;
@@ -204,15 +210,19 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
         if (d.flatObs > flatShare * d.ntobs) {
           add(WarningKind::Flat, std::to_string(d.flatObs) + " of the " + std::to_string(d.ntobs) + " observations (" +
                                      percent(d.flatObs, d.ntobs) + ") have every derivative of the fitted map at or "
-                                     "below 1e-10: the network is flat there, its hidden units saturated.");
+                                     "below 1e-10: the network is flat there, its hidden units saturated, and its "
+                                     "exponents come from that flatness, not from the series; not testable. Try "
+                                     "another seed or fewer hidden units.");
         }
       }
-      if (stoppedAtLimit(d.stop)) {
+      if (notStationary(d)) {
         add(WarningKind::AtLimit, std::string("the solver stopped at its ") + limitName(d.stop) + " (" +
                                       std::to_string(d.iterations) + " iterations, " + std::to_string(d.nfev) +
                                       " residual and " + std::to_string(d.njev) +
-                                      " Jacobian evaluations): the fit may not have converged. Raise the iteration "
-                                      "limit (control file line 20) and compare.");
+                                      " Jacobian evaluations) with the scaled gradient " +
+                                      (std::isnan(d.gradient) ? std::string("unknown") : num(d.gradient)) +
+                                      ", above 1e-4: the fit is not stationary, and its exponents may still move. "
+                                      "Raise the iteration limit (control file line 20) and compare.");
       }
     }
 

@@ -42,11 +42,11 @@ enum class WarningKind {
   NoBetter,      // MSE at or above the baseline's (within the printed digits)
   Degenerate,    // an exponent whose errors are all NA, or a largest exponent with a near-zero error
   NotFitted,     // more weights than observations: the solver refused, the starting weights stand
-  AtLimit,       // the solver stopped at its iteration or evaluation limit (diagnostics file)
+  AtLimit,       // stopped at an iteration or evaluation limit, not stationary (notStationary)
   Mismatch,      // a diagnostics line whose weight count differs from the report's network
   Cut,           // the report ends inside the network's part
   Floored,       // more than flooredShare of lambda_max's logarithm terms at the floor: not testable
-  Flat,          // more than flatShare of the observations with every derivative numerically zero
+  Flat,          // more than flatShare of the observations with every derivative numerically zero: not testable
   FewObservations,  // fewer than fewPerWeight observations per weight
   Interpolating,    // fewer than interpolatingPerWeight observations per weight: not testable
 };
@@ -63,14 +63,22 @@ const char* warningCode(WarningKind kind);
 
 // The fit-quality rules. A network is not testable (its exponents mean
 // nothing, whatever their t) when more than flooredShare of the terms of its
-// largest exponent stand at the floor of the logarithm, or when it has fewer
-// than interpolatingPerWeight observations per weight (ntobs / nw); fewer than
-// fewPerWeight per weight, and more than flatShare of the observations flat,
-// are warned about.
+// largest exponent stand at the floor of the logarithm, when more than
+// flatShare of the observations are flat (every derivative at or below 1e-10:
+// with one lag each such term is below the floor, ln 1e-10 = -23), or when it
+// has fewer than interpolatingPerWeight observations per weight (ntobs / nw);
+// fewer than fewPerWeight per weight is warned about.
 inline constexpr double flooredShare = 0.01;
 inline constexpr double flatShare = 0.01;
 inline constexpr double fewPerWeight = 10.0;
 inline constexpr double interpolatingPerWeight = 3.0;
+
+// A fit stopped at its iteration or evaluation limit is taken as not
+// stationary, and warned about, when its final scaled gradient is above
+// atLimitGradient or unknown: a fit below it has stopped moving as far as its
+// exponents go (measured by refitting at 10 and 100 times the limit).
+inline constexpr double atLimitGradient = 1e-4;
+bool notStationary(const FitDiagnostics& d);
 
 // Whether a warning of this kind makes its network not testable.
 bool makesUntestable(WarningKind kind);
