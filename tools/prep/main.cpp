@@ -2,6 +2,7 @@
 // (transformed on request) and, with --control, a control file to match.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_text.h"
@@ -12,6 +13,7 @@
 #include "prep_options.h"
 #include "series_input.h"
 #include "series_transform.h"
+#include "surrogate.h"
 
 namespace tarno::prep {
 
@@ -180,6 +182,22 @@ int run(int argc, char** argv) {
 
   denoiseSeries(o, series);
   standardiseSeries(o, series);
+  if (o.surrogateSeed > 0) {
+    Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
+    series.x = std::move(s.x);
+    std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %d adjustment(s) in %d round(s), "
+                "the result's round %s; %.2f %% of the periodogram's power in other bands of %zu than the series'\n",
+                static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept), s.iterations, s.rounds,
+                s.fixedPoint ? "ending where the order stopped changing" : "at its cap", 100.0 * s.bandDeviation,
+                surrogateBand);
+    if (s.endJump > endJumpNoted) {
+      char share[32];
+      std::snprintf(share, sizeof share, "%.1f", 100.0 * s.endJump);
+      note(std::string("the last and the first value kept differ by ") + share +
+           " % of the sum of squares: the periodogram sees that jump, so the surrogates' linear correlations are "
+           "weaker than the series' (and their largest exponents lower); keep a span whose ends match (--last)");
+    }
+  }
 
   ControlValues c;
   const bool withControl = !o.controlPath.empty();

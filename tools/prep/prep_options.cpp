@@ -12,6 +12,7 @@
 
 #include "number_text.h"
 #include "prep_fail.h"
+#include "surrogate.h"
 
 namespace tarno::prep {
 
@@ -65,6 +66,14 @@ const char* const helpText =
     "  values read give N differences. An observation's index stays the position\n"
     "  of its target in SERIES. The control file's title ends with the transforms\n"
     "  applied, such as \" [log diff std]\" (--denoise shows as nr2).\n"
+    "\n"
+    "Surrogate data:\n"
+    "      --surrogate SEED writes, in place of the series so prepared (after the\n"
+    "                       transforms and --last, before the lags), one IAAFT\n"
+    "                       surrogate of it: the same values in another order,\n"
+    "                       with nearly the same periodogram; SEED 1..2147483646\n"
+    "                       chooses it (the same SEED, the same surrogate on every\n"
+    "                       machine). The title's echo ends with \"surrogate SEED\".\n"
     "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
@@ -134,7 +143,8 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optControl,
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate,
+  optControl,
   optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
   optSeed, optTries, optMaxit, optTol
 };
@@ -154,6 +164,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"diff", no_argument, nullptr, optDiff},
       {"denoise", no_argument, nullptr, optDenoise},
       {"standardise", no_argument, nullptr, optStandardise},
+      {"surrogate", required_argument, nullptr, optSurrogate},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -193,6 +204,9 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optDiff: o.diff = true; break;
       case optDenoise: o.denoise = true; break;
       case optStandardise: o.standardise = true; break;
+      case optSurrogate:
+        o.surrogateSeed = integerOption("--surrogate", optarg, minSurrogateSeed, maxSurrogateSeed);
+        break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;

@@ -169,6 +169,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.diff) words += " diff";
   if (o.denoise) words += " nr2";
   if (o.standardise) words += " std";
+  if (o.surrogateSeed > 0) words += " surrogate " + std::to_string(o.surrogateSeed);
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }
 

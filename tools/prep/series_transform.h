@@ -51,8 +51,9 @@ void standardiseSeries(const PrepOptions& o, PreparedSeries& p);
 
 // The transforms of o as the title of the control file shows them: "" when
 // there are none, otherwise " [" + the words log or sqrt, diff, nr2, std in the
-// order they are applied + "]", for example " [log diff std]"; the noise
-// reduction shows as nr2 (two passes), for example " [log nr2 std]".
+// order they are applied, then "surrogate SEED" for a surrogate, + "]", for
+// example " [log diff std]" or " [diff surrogate 7]"; the noise reduction
+// shows as nr2 (two passes), for example " [log nr2 std]".
 std::string transformEcho(const PrepOptions& o);
 
 }  // namespace tarno::prep

@@ -23,6 +23,7 @@
 #include "study_manifest.h"
 #include "study_print.h"
 #include "study_runs.h"
+#include "surrogate_test.h"
 #include "summary_csv.h"
 #include "verdict.h"
 
@@ -34,7 +35,8 @@ constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not f
 constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
 
 const char usage[] =
-    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--stability FILE] [--blocks K]\n"
+    "Usage: tarno-study collect STUDY [--csv FILE] [--summary FILE] [--stability FILE] [--surrogates FILE]\n"
+    "                           [--blocks K]\n"
     "  STUDY        a study folder made by tarno-study init\n"
     "  --csv FILE   write one row per run and model (the baseline as h = 0) to FILE,\n"
     "               created new: the run's settings, the report's criteria and exponents,\n"
@@ -44,6 +46,9 @@ const char usage[] =
     "  --stability FILE  write one row per series to FILE, created new: the verdicts of\n"
     "               each seed's own SIC choice counted, the median and range of their\n"
     "               largest exponents, the best-of-seeds verdict and whether it is robust\n"
+    "               (with the surrogate test, in a study with surrogates)\n"
+    "  --surrogates FILE  write one row per series and surrogate to FILE, created new:\n"
+    "               the choice of each and the largest exponent it is ranked by\n"
     "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
     "               network's derivatives, beside its full-sample value\n";
 
@@ -219,11 +224,62 @@ std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, cons
   return f;
 }
 
+// The surrogate test's columns of the stability CSV.
+std::vector<std::string> surrogateHeader() {
+  return {"surrogates", "surrogates_compared", "surrogate_lambda_max", "surrogate_low", "surrogate_high",
+          "surrogate_rank", "surrogate_p", "linear_null_rejected"};
+}
+
+// A ranked value: -Inf for a choice without a test, NA for none.
+std::string rankedText(double x) {
+  if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
+  return csvReal(x);
+}
+
+std::vector<std::string> surrogateFields(const SurrogateTest* t) {
+  if (!t) return std::vector<std::string>(surrogateHeader().size(), "NA");
+  return {std::to_string(t->surrogates), std::to_string(t->compared), rankedText(t->lmax), rankedText(t->low),
+          rankedText(t->high), std::isnan(t->p) ? "NA" : std::to_string(t->rank), csvReal(t->p),
+          std::isnan(t->p) || t->compared < surrogatesFor5 ? "NA" : (rejectsAt5(*t) ? "1" : "0")};
+}
+
+// The rows of --surrogates: per series with surrogates, the series itself
+// (surrogate 0) and each surrogate, with its choice and the value it is ranked by.
+void writeSurrogateRows(TidyCsv& csv, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+                        const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
+                        const std::vector<SurrogateTest>& tests) {
+  csv.line({"series", "surrogate", "name", "surrogate_seed", "run", "lags", "h", "verdict", "lambda_max", "ranked"});
+  for (const SurrogateTest& t : tests) {
+    std::vector<int32_t> members = {t.choice};
+    members.insert(members.end(), t.members.begin(), t.members.end());
+    for (size_t j = 0; j < members.size(); ++j) {
+      const SeriesChoice& c = choices[size_t(members[j])];
+      int32_t seed = 0;
+      for (const ManifestRun& r : runs) {
+        if (r.series == c.series) seed = r.surrogateSeed;
+      }
+      std::vector<std::string> f = {csvText(t.series), std::to_string(j), csvText(c.series),
+                                    j == 0 ? "NA" : std::to_string(seed)};
+      if (c.group < 0) {
+        for (int k = 0; k < 6; ++k) f.push_back("NA");
+      } else {
+        const SeedGroup& g = groups[size_t(c.group)];
+        const FitRecord& b = fits[size_t(g.best)];
+        for (const std::string& x : {runs[size_t(b.run)].run, std::to_string(g.lags), std::to_string(g.h),
+                                     std::string(verdictWord(b)), csvReal(b.test.lmax), rankedText(rankedLambda(b))}) {
+          f.push_back(x);
+        }
+      }
+      csv.line(f);
+    }
+  }
+}
+
 // The derivatives of one network, element (t, m) at deriv[t + m * maxobs].
 double deriv[maxobs * maxlag];
 
 int run(int argc, char** argv) {
-  std::string folder, csv, summaryCsv, stabilityCsv;
+  std::string folder, csv, summaryCsv, stabilityCsv, surrogateCsv;
   int32_t blocks = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -231,7 +287,7 @@ int run(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (a == "--csv" || a == "--summary" || a == "--stability" || a == "--blocks") {
+    if (a == "--csv" || a == "--summary" || a == "--stability" || a == "--surrogates" || a == "--blocks") {
       if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
       const std::string v = argv[++i];
       if (a == "--csv") {
@@ -240,6 +296,8 @@ int run(int argc, char** argv) {
         summaryCsv = v;
       } else if (a == "--stability") {
         stabilityCsv = v;
+      } else if (a == "--surrogates") {
+        surrogateCsv = v;
       } else {
         const auto r = std::from_chars(v.data(), v.data() + v.size(), blocks);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || blocks < 1 || blocks > maxobs) {
@@ -265,17 +323,29 @@ int run(int argc, char** argv) {
   for (const ManifestRun& r : runs) {
     if (r.exponents && r.lags > nexpcols) nexpcols = r.lags;
   }
-  if ((!csv.empty() && (csv == summaryCsv || csv == stabilityCsv)) ||
-      (!summaryCsv.empty() && summaryCsv == stabilityCsv)) {
-    fail(exitUnfinished, "--csv, --summary and --stability name the same file");
+  {
+    const std::string* named[] = {&csv, &summaryCsv, &stabilityCsv, &surrogateCsv};
+    for (size_t i = 0; i < std::size(named); ++i) {
+      for (size_t j = i + 1; j < std::size(named); ++j) {
+        if (!named[i]->empty() && *named[i] == *named[j]) {
+          fail(exitUnfinished, "--csv, --summary, --stability and --surrogates name the same file");
+        }
+      }
+    }
   }
-  TidyCsv tidy, seedCsv, stableCsv;
+  bool withSurrogates = false;
+  for (const ManifestRun& r : runs) withSurrogates = withSurrogates || !r.original.empty();
+  if (!surrogateCsv.empty() && !withSurrogates) {
+    fail(exitUnfinished, "--surrogates: the study has no surrogates (tarno-study init --surrogates K makes them)");
+  }
+  TidyCsv tidy, seedCsv, stableCsv, surrCsv;
   if (!csv.empty()) {
     tidy.create(csv);
     tidy.line(csvHeader(nexpcols));
   }
   if (!summaryCsv.empty()) seedCsv.create(summaryCsv);
   if (!stabilityCsv.empty()) stableCsv.create(stabilityCsv);
+  if (!surrogateCsv.empty()) surrCsv.create(surrogateCsv);
 
   // Every run: finished ones read into fit records and CSV rows, the others listed.
   std::vector<FitRecord> fits;
@@ -335,23 +405,47 @@ int run(int argc, char** argv) {
   tidy.close();
 
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
-  const std::vector<SeriesChoice> choices = chooseBySic(runs, finished, fits, groups);
+  const std::vector<SeriesChoice> allChoices = chooseBySic(runs, finished, fits, groups);
+  // Surrogates are chosen like the series, tested against them, and shown
+  // only in the surrogate test: every table below is of the series themselves.
+  const std::vector<SurrogateTest> tests = surrogateTests(runs, fits, groups, allChoices);
+  std::vector<SeriesChoice> choices;
+  for (const SeriesChoice& c : allChoices) {
+    if (!isSurrogate(runs, c.series)) choices.push_back(c);
+  }
   if (seedCsv.open()) {
     seedCsv.line(summaryHeader(nexpcols));
     for (size_t g = 0; g < groups.size(); ++g) {
-      seedCsv.line(summaryRow(runs, fits, groups, choices, int32_t(g), nexpcols));
+      seedCsv.line(summaryRow(runs, fits, groups, allChoices, int32_t(g), nexpcols));
     }
     seedCsv.close();
   }
   const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
   if (stableCsv.open()) {
-    stableCsv.line(stabilityHeader());
-    for (size_t i = 0; i < choices.size(); ++i) stableCsv.line(stabilityRow(runs, fits, groups, choices, stability, i));
+    std::vector<std::string> header = stabilityHeader();
+    if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
+    stableCsv.line(header);
+    for (size_t i = 0; i < choices.size(); ++i) {
+      std::vector<std::string> row = stabilityRow(runs, fits, groups, choices, stability, i);
+      if (withSurrogates) {
+        const SurrogateTest* t = nullptr;
+        for (const SurrogateTest& x : tests) {
+          if (x.series == choices[i].series) t = &x;
+        }
+        for (const std::string& c : surrogateFields(t)) row.push_back(c);
+      }
+      stableCsv.line(row);
+    }
     stableCsv.close();
   }
+  if (surrCsv.open()) {
+    writeSurrogateRows(surrCsv, runs, fits, groups, allChoices, tests);
+    surrCsv.close();
+  }
   printSeedTables(stdout, runs, fits, groups, choices);
-  printVerdicts(stdout, runs, fits, groups, choices, stability);
+  printVerdicts(stdout, runs, fits, groups, choices, stability, tests);
   printStability(stdout, fits, groups, choices, stability);
+  printSurrogateTests(stdout, tests);
   if (!denoised.empty()) {
     std::string names;
     for (const std::string& s : denoised) names += (names.empty() ? "" : ", ") + s;

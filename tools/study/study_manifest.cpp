@@ -10,6 +10,7 @@ namespace tarno::study {
 
 const char* const manifestColumns[12] = {"run", "series", "lags", "seed", "hmin", "hmax",
                                          "exponents", "ntobs", "first", "last", "prep_options", "source"};
+const char* const surrogateColumns[2] = {"original", "surrogate_seed"};
 
 bool splitCsv(const std::string& line, std::vector<std::string>& fields) {
   fields.clear();
@@ -65,6 +66,7 @@ bool readManifest(const std::string& path, std::vector<ManifestRun>& runs, std::
   std::vector<std::string> f;
   std::set<std::string> names;
   long lineno = 0;
+  size_t columns = std::size(manifestColumns);
   const auto bad = [&](const std::string& what) {
     why = path + ", line " + std::to_string(lineno) + ": " + what;
     return false;
@@ -74,14 +76,19 @@ bool readManifest(const std::string& path, std::vector<ManifestRun>& runs, std::
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find('\0') != std::string::npos) return bad("a NUL byte: this is not a manifest");
     if (!splitCsv(line, f)) return bad("a quoted field is not closed");
-    if (f.size() != std::size(manifestColumns)) {
-      return bad(std::to_string(f.size()) + " fields where a manifest line has " +
-                 std::to_string(std::size(manifestColumns)));
+    if (lineno == 1 && f.size() == std::size(manifestColumns) + std::size(surrogateColumns)) {
+      columns = f.size();
+    }
+    if (f.size() != columns) {
+      return bad(std::to_string(f.size()) + " fields where a manifest line has " + std::to_string(columns));
     }
     if (lineno == 1) {
       for (size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != manifestColumns[i]) return bad("column " + std::to_string(i + 1) + " is \"" + f[i] +
-                                                   "\" where the manifest has \"" + manifestColumns[i] + "\"");
+        const size_t n = std::size(manifestColumns);
+        const char* want = i < n ? manifestColumns[i] : surrogateColumns[i - n];
+        if (f[i] != want) {
+          return bad("column " + std::to_string(i + 1) + " is \"" + f[i] + "\" where the manifest has \"" + want + "\"");
+        }
       }
       continue;
     }
@@ -105,6 +112,13 @@ bool readManifest(const std::string& path, std::vector<ManifestRun>& runs, std::
     }
     r.prepOptions = f[10];
     r.source = f[11];
+    if (columns > std::size(manifestColumns) && !(f[12].empty() && f[13].empty())) {
+      r.original = f[12];
+      if (r.original.empty() || !number(f[13], 1, 2147483646, r.surrogateSeed)) {
+        return bad("surrogate \"" + f[12] + "\", \"" + f[13] + "\" is not a series and a seed");
+      }
+      if (r.original == r.series) return bad("the surrogate " + r.series + " is named as its own original");
+    }
     r.line = lineno;
     if (!names.insert(r.run).second) return bad("the run " + r.run + " is listed twice");
     runs.push_back(r);
@@ -112,6 +126,17 @@ bool readManifest(const std::string& path, std::vector<ManifestRun>& runs, std::
   if (lineno == 0) {
     why = path + " is empty";
     return false;
+  }
+  // A surrogate's original is a series of the study, not a surrogate itself.
+  std::set<std::string> originals;
+  for (const ManifestRun& r : runs) {
+    if (r.original.empty()) originals.insert(r.series);
+  }
+  for (const ManifestRun& r : runs) {
+    if (!r.original.empty() && originals.count(r.original) == 0) {
+      lineno = r.line;
+      return bad("the surrogate " + r.series + " is of " + r.original + ", which is not a series of the study");
+    }
   }
   return true;
 }

@@ -87,11 +87,30 @@ void printChoice(FILE* out, const std::vector<ManifestRun>& runs, const FitRecor
                cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdictWord(b));
 }
 
+// What the surrogates say of a series, in words.
+std::string surrogateConclusion(const SurrogateTest& t) {
+  char buf[256];
+  if (std::isnan(t.p)) {
+    std::snprintf(buf, sizeof buf, "no test (the series has no choice)");
+  } else if (t.compared < surrogatesFor5) {
+    std::snprintf(buf, sizeof buf,
+                  "p = %.3g (rank %d of %d) from %d surrogate%s, which cannot give p below %.3g: %d are needed for a "
+                  "test at 5 %%", t.p, t.rank, t.compared + 1, t.compared, t.compared == 1 ? "" : "s",
+                  1.0 / double(t.compared + 1), surrogatesFor5);
+  } else {
+    std::snprintf(buf, sizeof buf, "p = %.3g (rank %d of %d): the linear null is %s at 5 %%", t.p, t.rank,
+                  t.compared + 1, rejectsAt5(t) ? "rejected" : "not rejected");
+  }
+  std::string s = buf;
+  if (t.compared < t.surrogates) s += " (" + std::to_string(t.surrogates - t.compared) + " surrogates without a choice)";
+  return s;
+}
+
 }  // namespace
 
 void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
-                   const std::vector<Stability>& stability) {
+                   const std::vector<Stability>& stability, const std::vector<SurrogateTest>& tests) {
   std::fprintf(out, "Verdicts (smallest SIC over every lag count and network, each at its best seed):\n\n");
   std::fprintf(out, " %-20s  lags    h  seed          SIC  lambda_max     t(NW)   p(chaos)  %-12s  runs\n", "series",
                "verdict");
@@ -127,6 +146,9 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
     if (c.finished < c.runs) std::fprintf(out, "   %d of the series' runs are not finished: the choice may change\n",
                                           c.runs - c.finished);
     for (const std::string& w : b.warnings) std::fprintf(out, "   warning (%s): %s\n", runs[size_t(b.run)].run.c_str(), w.c_str());
+    for (const SurrogateTest& t : tests) {
+      if (t.series == c.series) std::fprintf(out, "   surrogates: %s\n", surrogateConclusion(t).c_str());
+    }
   }
   std::fprintf(out, "  p(chaos) = P(Z >= t(NW)), the one-sided p-value of H0 lambda_max <= 0. A verdict is fragile\n"
                     "  when fewer than 3/4 of the seeds' own choices share it.\n\n");
@@ -155,6 +177,31 @@ void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::ve
   std::fprintf(out, "  not testable counts the seeds whose choice carries no test (the baseline, no exponents, no\n"
                     "  usable error, a fit whose exponents mean nothing); the median and range are over the others.\n"
                     "  robust: the largest count is at least 3/4 of the seeds.\n\n");
+}
+
+void printSurrogateTests(FILE* out, const std::vector<SurrogateTest>& tests) {
+  if (tests.empty()) return;
+  std::fprintf(out, "Surrogate test (each series' largest exponent at its choice against its surrogates', each chosen\n"
+                    "by the same rule; a choice without a test ranks lowest, as -Inf):\n\n");
+  std::fprintf(out, " %-20s  surrogates  lambda_max  surrogates' lambda_max     rank        p  linear null\n", "series");
+  for (const SurrogateTest& t : tests) {
+    char range[64] = "NA";
+    if (t.compared > 0) {
+      std::snprintf(range, sizeof range, "%s .. %s", cell("%*.4f", 0, t.low).c_str(), cell("%*.4f", 0, t.high).c_str());
+    }
+    char rank[32] = "NA";
+    if (!std::isnan(t.p)) std::snprintf(rank, sizeof rank, "%d/%d", t.rank, t.compared + 1);
+    const char* null = std::isnan(t.p)               ? "no test"
+                       : t.compared < surrogatesFor5 ? "too few"
+                       : rejectsAt5(t)               ? "rejected"
+                                                     : "not rejected";
+    std::fprintf(out, " %-20s %5d/%-5d %s  %-24s %6s %s  %s\n", t.series.c_str(), t.compared, t.surrogates,
+                 cell("%*.4f", 11, t.lmax).c_str(), range, rank, cell("%*.3g", 8, t.p).c_str(), null);
+  }
+  std::fprintf(out, "  rank: 1 + the surrogates whose largest exponent is at least the series'; p = rank / (compared\n"
+                    "  + 1); the null (a linear Gaussian process through a monotone static transform) is rejected at\n"
+                    "  5 %% when p <= 0.05, which needs 19 surrogates or more. A rejection is evidence of nonlinearity,\n"
+                    "  of chaos only with a positive, significant largest exponent as well.\n\n");
 }
 
 void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows) {

@@ -11,6 +11,7 @@
 #include "stability.h"
 #include "study_manifest.h"
 #include "study_runs.h"
+#include "surrogate_test.h"
 
 namespace tarno::study {
 
@@ -25,10 +26,15 @@ void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std:
 // seed, the test of its largest exponent and the verdict, how many of the
 // series' runs were read; under it why the choice carries no test and the
 // network that does in its place, a fragile verdict with the fits it rests on,
-// and the warnings about that fit.
+// the warnings about that fit, and whether its surrogates (tests, empty in a
+// study without them) reject the linear null.
 void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
-                   const std::vector<Stability>& stability);
+                   const std::vector<Stability>& stability, const std::vector<SurrogateTest>& tests);
+
+// One line per series with surrogates: its largest exponent at its choice,
+// the range of its surrogates', its rank, the p-value and the conclusion.
+void printSurrogateTests(FILE* out, const std::vector<SurrogateTest>& tests);
 
 // One line per series: the verdicts of each seed's own choice counted, the
 // median and range of their largest exponents, the best-of-seeds verdict and

@@ -1,0 +1,140 @@
+// Iterative amplitude-adjusted Fourier-transform (IAAFT) surrogates: the values
+// of a series in another order, with (nearly) its periodogram.
+#include "surrogate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numeric>
+
+#include "fourier.h"
+
+namespace tarno::prep {
+
+namespace {
+
+// splitmix64: a 64-bit state advanced by a constant, each output a fixed mix
+// of it; integer arithmetic only.
+class SplitMix {
+ public:
+  explicit SplitMix(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // A uniform integer in 0..bound-1 (bound >= 1), by rejection of the
+  // outputs below 2^64 mod bound, so that every value is equally likely.
+  uint64_t below(uint64_t bound) {
+    const uint64_t threshold = (0 - bound) % bound;
+    for (;;) {
+      const uint64_t z = next();
+      if (z >= threshold) return z % bound;
+    }
+  }
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace
+
+Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
+  const size_t n = x.size();
+  Surrogate out;
+  out.x = x;
+  SplitMix random(static_cast<uint64_t>(seed));
+  for (size_t i = n; i > 1; --i) std::swap(out.x[i - 1], out.x[random.below(i)]);
+  if (n < 2) {
+    out.fixedPoint = true;
+    return out;
+  }
+
+  double mean = 0.0, squares = 0.0;
+  for (double v : x) mean += v;
+  mean /= double(n);
+  for (double v : x) squares += (v - mean) * (v - mean);
+  out.endJump = squares > 0.0 ? (x[n - 1] - x[0]) * (x[n - 1] - x[0]) / squares : 0.0;
+
+  std::vector<double> sorted = x;
+  std::sort(sorted.begin(), sorted.end());
+  FourierPlan plan(n);
+  std::vector<std::complex<double>> f(n);
+  for (size_t t = 0; t < n; ++t) f[t] = {x[t], 0.0};
+  plan.forward(f.data());
+  std::vector<double> amplitude(n);
+  for (size_t k = 0; k < n; ++k) amplitude[k] = std::sqrt(f[k].real() * f[k].real() + f[k].imag() * f[k].imag());
+
+  // The target of the spectral step: the series' amplitudes at first, then
+  // corrected band by band for what the rank ordering takes away.
+  std::vector<double> target = amplitude;
+  std::vector<size_t> order(n);
+  std::vector<double> y(n), next(n), best;
+  bool bestFixed = false;
+  for (;;) {
+    ++out.rounds;
+    out.fixedPoint = false;
+    for (int32_t step = 0; step < surrogateIterationCap; ++step) {
+      ++out.iterations;
+      // The target amplitudes with the phases of the current series (a term
+      // without a phase, of modulus 0, takes its amplitude as a real number).
+      for (size_t t = 0; t < n; ++t) f[t] = {out.x[t], 0.0};
+      plan.forward(f.data());
+      for (size_t k = 0; k < n; ++k) {
+        const double modulus = std::sqrt(f[k].real() * f[k].real() + f[k].imag() * f[k].imag());
+        f[k] = modulus > 0.0 ? std::complex<double>(target[k] * (f[k].real() / modulus),
+                                                    target[k] * (f[k].imag() / modulus))
+                             : std::complex<double>(target[k], 0.0);
+      }
+      plan.inverse(f.data());
+      for (size_t t = 0; t < n; ++t) y[t] = f[t].real();
+      // The values of x in the rank order of y.
+      std::iota(order.begin(), order.end(), size_t(0));
+      std::sort(order.begin(), order.end(),
+                [&y](size_t a, size_t b) { return y[a] < y[b] || (y[a] == y[b] && a < b); });
+      for (size_t j = 0; j < n; ++j) next[order[j]] = sorted[j];
+      if (next == out.x) {
+        out.fixedPoint = true;
+        break;
+      }
+      out.x.swap(next);
+    }
+    // The periodogram of the result against the series', band by band: the
+    // share of the series' power that the result has in other bands.
+    for (size_t t = 0; t < n; ++t) f[t] = {out.x[t], 0.0};
+    plan.forward(f.data());
+    double misplaced = 0.0, total = 0.0;
+    for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
+      const size_t hi = std::min(n / 2, lo + surrogateBand - 1);
+      double want = 0.0, have = 0.0;
+      for (size_t k = lo; k <= hi; ++k) {
+        want += amplitude[k] * amplitude[k];
+        have += f[k].real() * f[k].real() + f[k].imag() * f[k].imag();
+      }
+      misplaced += std::fabs(have - want);
+      total += want;
+      // The band's correction, kept at its first frequency: the square root
+      // of the power ratio, within a factor of 2 either way.
+      next[lo] = std::sqrt(std::clamp(have > 0.0 ? want / have : 4.0, 0.25, 4.0));
+    }
+    const double deviation = total > 0.0 ? misplaced / total : 0.0;
+    if (out.rounds == 1 || deviation < out.bandDeviation) {
+      out.bandDeviation = deviation;
+      best = out.x;
+      bestFixed = out.fixedPoint;
+    }
+    if (deviation <= surrogateBandTolerance || out.rounds == surrogateRoundCap) break;
+    for (size_t lo = 1; lo <= n / 2; lo += surrogateBand) {
+      for (size_t k = lo; k <= std::min(n / 2, lo + surrogateBand - 1); ++k) {
+        target[k] *= next[lo];
+        target[n - k] = target[k];
+      }
+    }
+  }
+  out.x.swap(best);
+  out.fixedPoint = bestFixed;
+  return out;
+}
+
+}  // namespace tarno::prep

@@ -1,0 +1,58 @@
+// Iterative amplitude-adjusted Fourier-transform (IAAFT) surrogates: the values
+// of a series in another order, with (nearly) its periodogram.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarno::prep {
+
+// The smallest and largest surrogate seed.
+constexpr int64_t minSurrogateSeed = 1;
+constexpr int64_t maxSurrogateSeed = 2147483646;
+
+// The iteration cap of one round's fixed-point iteration, the cap on rounds,
+// the band of neighbouring frequencies whose power is compared, and the share
+// of the power in other bands that ends the rounds.
+constexpr int32_t surrogateIterationCap = 1000;
+constexpr int32_t surrogateRoundCap = 10;
+constexpr size_t surrogateBand = 8;
+constexpr double surrogateBandTolerance = 0.002;
+
+// The share of the sum of squares above which the jump between the last and
+// the first value is noted: it biases the surrogates' linear correlations.
+constexpr double endJumpNoted = 0.01;
+
+struct Surrogate {
+  std::vector<double> x;   // the surrogate: the values of the series, rearranged
+  double endJump = 0.0;    // (x[n-1] - x[0])^2 / sum (x - mean)^2 of the series: its periodogram's wrap-around jump
+  int32_t iterations = 0;  // adjustments made, over every round
+  int32_t rounds = 0;      // rounds of adjustments, each with its corrected target
+  bool fixedPoint = false; // the round of the result ended at a fixed point (else at the iteration cap)
+  double bandDeviation = 0.0;  // the share of the series' periodogram power that the result has in other bands
+};
+
+// The IAAFT surrogate of x for seed (minSurrogateSeed..maxSurrogateSeed).
+// It starts from a random rearrangement of x (Fisher-Yates, a splitmix64
+// generator seeded with seed) and repeats two steps: give the current series
+// the target Fourier amplitudes, keeping its phases; then put the values of x
+// in the rank order of the result (ties in the order of their position). A
+// round of these steps stops when a step leaves the series unchanged (the
+// ranks no longer change: a fixed point), or after surrogateIterationCap
+// steps. The first round's target is the amplitudes of x. The rank ordering
+// whitens the spectrum a little, so the result's periodogram is then compared
+// with x's in bands of surrogateBand frequencies: the share of x's power that
+// the result has in other bands, sum |power - x's power| / x's total power
+// (frequency 0 left out). While that share is above surrogateBandTolerance,
+// each band's target is scaled by the square root of its power ratio (kept
+// within a factor of 2) and another round starts from the result, up to
+// surrogateRoundCap rounds; the result is that of the round with the smallest
+// share. It always holds the values of x exactly; the same x and seed give
+// the same bits on every machine.
+// The periodogram treats x as periodic: a jump from its last value to its first
+// is part of it, and the surrogates, which have no such jump, have the spectrum
+// of a series that has. endJump measures it.
+Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed);
+
+}  // namespace tarno::prep
