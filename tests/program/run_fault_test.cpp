@@ -101,11 +101,6 @@ struct RunFiles {
             at(fitted, "  One-Step Forecast: (Inputs =" + nets.substr(8)),
             at(deriv, "   Derivatives: " + nets)};
   }
-
-  // The file of that name.
-  std::string& named(const std::string& name) {
-    return name == "report.out" ? report : name == "param.out" ? param : name == "fitted.out" ? fitted : deriv;
-  }
 };
 
 void expectSameFiles(const RunFiles& got, const RunFiles& want) {
@@ -364,9 +359,10 @@ TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
 TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   // The files of the process may not grow beyond a limit (as on a disk that
   // fills): the run stops with the file layer's write error naming the file,
-  // which holds exactly what fitted. The optional files are written out
-  // before a network's summary line, so the report and the console then end
-  // with the network before.
+  // and every result file, that one included, is cut back to the end of
+  // network 1. The optional files are written out before a network's summary
+  // line, so the console then ends with the network before; the report fails
+  // at its close, after network 2's lines are on the console.
   const struct {
     const char* name;
     const char* file;  // the file that meets the limit
@@ -410,12 +406,8 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
     EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
     const std::string before = run.out.substr(0, run.out.size() - stop.size());
     const bool report = std::string(c.file) == "report.out";
-    // The report fails at its close, after the console lines; network 2's
-    // optional records fail before its summary line.
-    RunFiles want = report ? full : full.cutBefore(2);
-    want.named(c.file) = target.substr(0, limit);
     EXPECT_EQ(before, report ? done.out : done.out.substr(0, done.out.find(summaryHead(2))));
-    expectSameFiles(RunFiles::of(dir), want);
+    expectSameFiles(RunFiles::of(dir), full.cutBefore(2));
   }
 }
 
