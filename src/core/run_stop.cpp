@@ -1,5 +1,6 @@
-// The one exit of a run: exit at the normal end, _exit after the stop hook
-// at a stop. Kept alone in this file so that a harness can link its own in its place.
+// The one exit of a run: exit at the normal end and before any result file,
+// _exit after the stop hook at a later stop. Kept alone in this file so that
+// a harness can link its own in its place.
 #include "core/run_stop.h"
 
 #include <unistd.h>
@@ -20,7 +21,8 @@ std::atomic<bool> stopping{false};
 void setStopHook(void (*hook)()) { stopHook.store(hook); }
 
 void endRun(int status) {
-  if (status == exitOk) {
+  void (*hook)() = stopHook.load();
+  if (status == exitOk || hook == nullptr) {
     std::fflush(nullptr);
     std::exit(status);
   }
@@ -28,7 +30,7 @@ void endRun(int status) {
   if (stopping.exchange(true)) {
     for (;;) pause();
   }
-  if (void (*hook)() = stopHook.load()) hook();
+  hook();
   std::fflush(stdout);
   _exit(status);
 }

@@ -411,6 +411,47 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   }
 }
 
+TEST(RunFault, ConsoleThatCannotBeWrittenNeitherStopsTheRunNorHidesAFileError) {
+  // A console on a full device, or a pipe that its reader closes after the
+  // first line (SIGPIPE is not taken): the run goes on to its end with every
+  // file whole. A file error then is said on standard error as well, since
+  // the console cannot show it, and the files are cut back as ever.
+  ControlSpec s = faultSpec(1, 2);
+  s.ntobs = 300;
+  s.fitsw = 1;
+  ScratchDir whole;
+  prepare(whole, s);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
+  const RunFiles full = RunFiles::of(whole);
+  const std::string tarno = test::tarnoBinary();
+
+  const struct {
+    const char* name;
+    std::string shell;  // the command line, run by bash in the run's folder
+    long limit;         // on the size of the files, 0 for none
+    int status;
+    std::string err;
+  } cases[] = {
+      {"console on a full device", "exec " + tarno + " run.ctl >/dev/full", 0, exitOk, ""},
+      {"console pipe closed after one line", tarno + " run.ctl | head -1 >/dev/null; exit ${PIPESTATUS[0]}", 0,
+       exitOk, ""},
+      {"console on a full device, the fitted-values file at its limit", "exec " + tarno + " run.ctl >/dev/full",
+       long(full.fitted.size() - 1), exitFileError, "  File error: cannot write result file fitted.out: File too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    prepare(dir, s);
+    test::Launch launch;
+    launch.env.emplace_back("TARNO_THREADS", "1");
+    launch.fileSizeLimit = c.limit;
+    const test::ProcessRun run = test::runProcess(dir, "/bin/bash", {"-c", c.shell}, launch);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    expectSameFiles(RunFiles::of(dir), c.status == exitOk ? full : full.cutBefore(2));
+  }
+}
+
 TEST(RunFault, ClosedStandardStreamsReachNoResultFile) {
   // Started with standard output (or all three standard streams) closed, the
   // run must not give a result file descriptor 1: every file is that of an
