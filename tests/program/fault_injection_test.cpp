@@ -251,7 +251,7 @@ struct Fault {
 const Fault faults[] = {
     {"write", ENOSPC, "ENOSPC"}, {"write", 0, "short"},  {"fwrite", EIO, "EIO"},     {"fwrite", 0, "short"},
     {"fflush", ENOSPC, "ENOSPC"}, {"fclose", EIO, "EIO"}, {"close", EIO, "EIO"},     {"open", EACCES, "EACCES"},
-    {"open", EMFILE, "EMFILE"},
+    {"open", EMFILE, "EMFILE"},   {"fstat", EIO, "EIO"},
 };
 
 // Runs at once, as many as a small machine takes without slowing each.
@@ -274,7 +274,8 @@ void sweep(int threads) {
     ASSERT_EQ(filesOf(dir), u.files);
   }
   std::map<std::string, long> counts = callCounts(s, threads);
-  for (const char* kind : {"write", "fwrite", "fflush", "fclose", "close", "open"}) ASSERT_GT(counts[kind], 0) << kind;
+  for (const char* kind : {"write", "fwrite", "fflush", "fclose", "close", "open", "fstat"})
+    ASSERT_GT(counts[kind], 0) << kind;
 
   struct Job {
     const Fault* fault;

@@ -3,7 +3,7 @@
 //
 // Set in the environment of the run:
 //   TARNO_FAULT_FILES   the result files, as the run opens them, separated by ':'
-//   TARNO_FAULT_CALL    the kind of call: write, fwrite, fflush, fclose, close or open
+//   TARNO_FAULT_CALL    the kind of call: write, fwrite, fflush, fclose, close, open or fstat
 //   TARNO_FAULT_AT      k, counting from 1, the calls of that kind on those files
 //   TARNO_FAULT_ERRNO   the errno of the failure; 0 for a short count (write and
 //                       fwrite: half of the bytes are written and their count returned)
@@ -11,8 +11,8 @@
 //                       many calls of each kind the run made on those files
 // Without TARNO_FAULT_CALL every call goes through and is only counted.
 //
-// open is counted when its path is one of the files; write, close and fdopen
-// when their descriptor came from such an open; fwrite, fflush and fclose
+// open is counted when its path is one of the files; write, close, fstat and
+// fdopen when their descriptor came from such an open; fwrite, fflush and fclose
 // when their stream came from such an fdopen. The C library's streams write
 // and close their descriptors through calls of its own that no preload can
 // catch, so a stream made on a result file is made here, with fopencookie,
@@ -23,6 +23,7 @@
 // writes the result files calls these on them; the tables are not locked.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,8 +34,8 @@
 
 namespace {
 
-enum Kind { kWrite, kFwrite, kFflush, kFclose, kClose, kOpen, nkinds };
-constexpr const char* kindNames[nkinds] = {"write", "fwrite", "fflush", "fclose", "close", "open"};
+enum Kind { kWrite, kFwrite, kFflush, kFclose, kClose, kOpen, kFstat, nkinds };
+constexpr const char* kindNames[nkinds] = {"write", "fwrite", "fflush", "fclose", "close", "open", "fstat"};
 
 constexpr int maxfd = 1024;
 constexpr int maxstreams = 16;
@@ -44,6 +45,7 @@ struct Real {
   int (*open)(const char*, int, ...);
   ssize_t (*write)(int, const void*, size_t);
   int (*close)(int);
+  int (*fstat)(int, struct stat*);
   FILE* (*fdopen)(int, const char*);
   size_t (*fwrite)(const void*, size_t, size_t, FILE*);
   int (*fflush)(FILE*);
@@ -78,6 +80,7 @@ __attribute__((constructor)) void setUp() {
   resolve(real.open, "open");
   resolve(real.write, "write");
   resolve(real.close, "close");
+  resolve(real.fstat, "fstat");
   resolve(real.fdopen, "fdopen");
   resolve(real.fwrite, "fwrite");
   resolve(real.fflush, "fflush");
@@ -199,6 +202,12 @@ ssize_t write(int fd, const void* data, size_t n) {
 }
 
 int close(int fd) { return isTracked(fd) ? countedClose(fd) : real.close(fd); }
+
+int fstat(int fd, struct stat* st) {
+  if (!isTracked(fd) || !strikes(kFstat)) return real.fstat(fd, st);
+  errno = faultErrno != 0 ? faultErrno : EIO;
+  return -1;
+}
 
 FILE* fdopen(int fd, const char* mode) {
   if (!isTracked(fd)) return real.fdopen(fd, mode);
