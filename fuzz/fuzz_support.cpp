@@ -22,6 +22,10 @@ void endRun(int status) {
   throw fuzz::RunEnded{status};
 }
 
+// The stop hook that a result file's create sets has no use here: a stop
+// throws instead of ending the process.
+void setStopHook(void (*)()) {}
+
 }  // namespace tarno
 
 namespace tarno::fuzz {

@@ -2,6 +2,8 @@
 // and written as one free-layout console record.
 #include "records/file_layer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +41,24 @@ struct Message {
     std::snprintf(t, sizeof t, "%ld", v);
     add(t);
   }
+  // The record on the console, and on standard error too when the console
+  // has failed.
+  void say() {
+    RecordWriter& con = RecordWriter::console();
+    con.writeFree({Item(buf, int32_t(n))});
+    if (!con.streamFailed()) return;
+    char line[sizeof buf + 2];
+    line[0] = ' ';
+    std::memcpy(line + 1, buf, n);
+    line[n + 1] = '\n';
+    for (size_t done = 0; done < n + 2;) {
+      const ssize_t k = write(2, line + done, n + 2 - done);
+      if (k <= 0) break;
+      done += size_t(k);
+    }
+  }
   [[noreturn]] void stop() {
-    RecordWriter::console().writeFree({Item(buf, int32_t(n))});
+    say();
     endRun(exitFileError);
   }
 };
@@ -105,6 +123,15 @@ void inputError(const FileName& name, long line, const char* text, size_t n, con
   m.add("\" ");
   m.add(what);
   m.stop();
+}
+
+void cutFailed(const FileName& name, const char* reason) {
+  Message m;
+  m.add(" File error: cannot cut result file ");
+  m.add(name);
+  m.add(" back to its last finished network: ");
+  m.add(reason);
+  m.say();
 }
 
 void endOfFile(const FileName& name, long line) {

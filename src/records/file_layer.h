@@ -19,7 +19,8 @@ struct FileName {
 
 // Each report below writes one free-layout console record and ends the run
 // with exitFileError. Names and offending text are shown with every
-// non-printable byte as '?'.
+// non-printable byte as '?'. When the console has failed (a full device, a
+// closed pipe), the record goes to standard error as well.
 
 // " File error: WHAT NAME: REASON", REASON for instance strerror(errno).
 [[noreturn]] void fileError(const char* what, const FileName& name, const char* reason);
@@ -32,5 +33,9 @@ struct FileName {
 [[noreturn]] void inputError(const FileName& name, long line, const char* text, size_t n, const char* what);
 // " End-of-file error in file NAME after line L"
 [[noreturn]] void endOfFile(const FileName& name, long line);
+
+// " File error: cannot cut result file NAME back to its last finished
+// network: REASON", written as the reports above are; the run is not ended.
+void cutFailed(const FileName& name, const char* reason);
 
 }  // namespace tarno

@@ -1,5 +1,6 @@
 // Output records: the interpreter of field layouts, free-layout output with
-// its 80-column lines, and the result files' exclusive create and append.
+// its 80-column lines, the result files' exclusive create and append, and the
+// result set's boundaries: synced at every finished step, cut back to at a stop.
 #include "records/record_writer.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/run_stop.h"
 #include "records/field_edit.h"
 
 namespace tarno {
@@ -31,7 +33,84 @@ RecordWriter::RecordWriter(FILE* sink) : f_(sink) {}
 
 RecordWriter::~RecordWriter() {
   if (owned_ && f_) std::fclose(f_);
-  if (created_ >= 0) ::close(created_);
+  if (created_ >= 0) {
+    leaveResults();
+    ::close(created_);
+  }
+}
+
+// The result set: the writers that hold a file they created, in the order of
+// their creates. Changed by the thread that creates the files; read by the
+// stop hook in whatever thread stops.
+namespace {
+
+RecordWriter* results[RecordWriter::maxresults];
+int nresults = 0;
+
+}  // namespace
+
+void RecordWriter::joinResults() {
+  for (int k = 0; k < nresults; ++k)
+    if (results[k] == this) return;
+  if (nresults == maxresults) writerFault("more result files than the result set holds", nullptr);
+  results[nresults++] = this;
+  setStopHook(&RecordWriter::cutResults);
+}
+
+void RecordWriter::leaveResults() {
+  for (int k = 0; k < nresults; ++k) {
+    if (results[k] != this) continue;
+    for (int j = k + 1; j < nresults; ++j) results[j - 1] = results[j];
+    --nresults;
+    return;
+  }
+}
+
+// Puts on disk the folder that holds the created file (its entry in it). A
+// folder that cannot be opened for reading is left as it is; a failing sync
+// is a write error of the file.
+void RecordWriter::syncFolder() {
+  char folder[FileName::cap];
+  const char* slash = std::strrchr(name_.path, '/');
+  if (slash == nullptr) {
+    std::strcpy(folder, ".");
+  } else {
+    const size_t n = slash == name_.path ? 1 : size_t(slash - name_.path);
+    std::memcpy(folder, name_.path, n);
+    folder[n] = '\0';
+  }
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int synced = fsync(fd);
+  const int e = errno;
+  ::close(fd);
+  if (synced != 0) fileError("cannot write result file", name_, std::strerror(e));
+}
+
+// All files synced first, the boundaries noted after: a sync that fails
+// leaves every file's boundary at the step before.
+void RecordWriter::settleResults() {
+  off_t length[maxresults];
+  for (int k = 0; k < nresults; ++k) {
+    RecordWriter& w = *results[k];
+    struct stat st;
+    if (fstat(w.created_, &st) != 0) fileError("cannot write result file", w.name_, std::strerror(errno));
+    length[k] = st.st_size;
+    if ((length[k] != w.boundary_ || !w.dirSynced_) && fdatasync(w.created_) != 0)
+      fileError("cannot write result file", w.name_, std::strerror(errno));
+    if (!w.dirSynced_) w.syncFolder();
+    w.dirSynced_ = true;
+  }
+  for (int k = 0; k < nresults; ++k) results[k]->boundary_ = length[k];
+}
+
+void RecordWriter::cutResults() {
+  for (int k = 0; k < nresults; ++k) {
+    RecordWriter& w = *results[k];
+    struct stat st;
+    if (fstat(w.created_, &st) != 0 || (st.st_size > w.boundary_ && ftruncate(w.created_, w.boundary_) != 0))
+      cutFailed(w.name_, std::strerror(errno));
+  }
 }
 
 // Standard output is made line-buffered before the first console record, so
@@ -82,6 +161,12 @@ void RecordWriter::writeRecord(const char* bytes, int32_t n) {
 }
 
 bool RecordWriter::isOpen() const { return f_ != nullptr; }
+
+bool RecordWriter::streamFailed() {
+  if (capt.log || owned_ || !f_) return false;
+  std::fflush(f_);
+  return std::ferror(f_) != 0;
+}
 
 void RecordWriter::requireOpen() const {
   if (capt.log) return;
@@ -289,8 +374,12 @@ void RecordWriter::create(const char* name, int32_t len) {
   if (created_ < 0) {
     int e = errno;
     ::close(fd);
+    leaveResults();
     fileError(what, name_, std::strerror(e));
   }
+  boundary_ = 0;
+  dirSynced_ = false;
+  joinResults();
   startFile(fd, what);
 }
 
@@ -307,15 +396,26 @@ void RecordWriter::append(const char* name, int32_t len) {
   // symbolic link put in its place, O_NONBLOCK keeps a FIFO from blocking the open.
   int fd = ::open(name_.path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fileError(what, name_, std::strerror(errno));
+  // A failing fstat is reported as itself, not as a file of the wrong kind.
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    fileError(what, name_, std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     fileError(what, name_, "not a regular file");
   }
   // The same device and inode as the file this writer created, if it created
   // one: nothing else is written to.
   struct stat mine;
-  if (created_ >= 0 && (fstat(created_, &mine) != 0 || mine.st_dev != st.st_dev || mine.st_ino != st.st_ino)) {
+  if (created_ >= 0 && fstat(created_, &mine) != 0) {
+    const int e = errno;
+    ::close(fd);
+    fileError(what, name_, std::strerror(e));
+  }
+  if (created_ >= 0 && (mine.st_dev != st.st_dev || mine.st_ino != st.st_ino)) {
     ::close(fd);
     fileError(what, name_, "not the file this run created");
   }

@@ -1,6 +1,9 @@
 // Output records to the console or to one result file, under a field layout or
-// in free layout; the file layer's exclusive create and reopen for appending.
+// in free layout; the file layer's exclusive create and reopen for appending,
+// and the run's result files moved from one finished step to the next as a set.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +44,25 @@ class RecordWriter {
   // error); on a writer attached to a stream it only flushes the stream.
   void close();
   bool isOpen() const;
+  // On a writer attached to a stream (the console): flushes it and tells
+  // whether any write to it has failed so far. False on any other writer.
+  bool streamFailed();
+
+  // The result set: every file that a writer of this process created and
+  // that writer still holds (at most maxresults at once).
+  // Ends a finished step (the run header and baseline, one network): every
+  // file of the set, written out by its step, is put on disk with its length
+  // (fdatasync; the folders that hold them too, the first time), and that
+  // length is noted as the file's last boundary. A failing sync is a write
+  // error of that file.
+  static void settleResults();
+  // Cuts every file of the set that is longer than its last boundary (0
+  // before the first) back to it, through the descriptor held since its
+  // create: the file is cut under whatever name it has now, and no other
+  // file is ever touched. One that cannot be cut is named on the console.
+  // The stop hook (core/run_stop.h) of every stop after a create.
+  static void cutResults();
+  static constexpr int maxresults = 8;
 
   // One output statement under a field layout; always begins a new record.
   void write(const Layout& layout, std::initializer_list<Item> items = {});
@@ -76,12 +98,17 @@ class RecordWriter {
   void requireOpen() const;
   int32_t channel() const;  // this writer's channel in the calling thread's capture
   void startFile(int fd, const char* what);
+  void joinResults();
+  void leaveResults();
+  void syncFolder();
   // Free layout: a number field of w columns, a text item.
   char* freeField(int w);
   void freeText(const char* s, int n);
 
   FILE* f_ = nullptr;
   int created_ = -1;     // descriptor of the file create made, held open so that its inode cannot be reused
+  off_t boundary_ = 0;   // the created file's length at the end of the last finished step
+  bool dirSynced_ = false; // the folder that holds the created file has been put on disk
   bool owned_ = false;   // f_ was opened by create or append and is closed by close
   bool pending_ = false; // free layout: the record's leading blank is still to be written
   int col_ = 0;

@@ -35,8 +35,8 @@ void announcePass() {
 
 // One count's work on the calling thread: shape, search, fit, records. With
 // direct, the records go to the files, a stop signal held while they are
-// written; otherwise they go to the thread's capture, and the stop signals
-// are held while the main thread writes them.
+// written and the result set settled at their end; otherwise they go to the
+// thread's capture, and the main thread writes and settles them.
 void fitCount(int32_t nv, int32_t h, bool direct) {
   shape.nv = nv;
   shape.nq = h;
@@ -49,7 +49,9 @@ void fitCount(int32_t nv, int32_t h, bool direct) {
   writeStartingWeights();
   netReport();
   writeFitDiagnostics();
-  if (direct) releaseStopSignals();
+  if (!direct) return;
+  RecordWriter::settleResults();
+  releaseStopSignals();
 }
 
 // Counts above 0 in the range.
@@ -118,8 +120,8 @@ void fitRange() {
   job.ncounts = positiveCounts();
   job.done.assign(size_t(job.ncounts), 0);
   for (int32_t k = 0; k < job.ncounts; ++k) job.logs.push_back(std::make_unique<RecordLog>());
-  // The threads are local: a stop while they run ends the process without
-  // their destruction.
+  // The threads are local: a stop while they run ends the process at once
+  // (endRun), neither joining them nor tearing anything down under them.
   std::vector<std::thread> fitters;
   for (int32_t k = 0; k < nthreads; ++k) fitters.emplace_back(fitterLoop, &job);
 
@@ -134,6 +136,7 @@ void fitRange() {
     }
     holdStopSignals();
     job.logs[idx]->replay(ws, 6);
+    RecordWriter::settleResults();
     releaseStopSignals();
     job.logs[idx].reset();
   }

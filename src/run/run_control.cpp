@@ -65,11 +65,14 @@ static void closeReport() {
   report.close();
 }
 
-// The optional result files at the end of the run, each close checked.
+// The optional result files at the end of the run, each close checked, the
+// stop signals held as for every step that writes.
 static void closeResults() {
+  holdStopSignals();
   parf.close();
   fitf.close();
   derf.close();
+  releaseStopSignals();
 }
 
 void RUNCTL(int argc, char** argv) {
@@ -86,13 +89,15 @@ void RUNCTL(int argc, char** argv) {
   CHKCAP(rset);
   RDSER(rset, ser);
   // A stop signal is taken between steps only: after the header and baseline,
-  // and after each network's records, every file is at a record boundary.
+  // and after each network's records, every file is at a step's end, on disk,
+  // and a stop cuts every result file back to the last of those ends.
   holdStopSignals();
   HEADER(rset);
   setConstantInput();
   BASMOD();
   SCALEX();
   closeReport();
+  RecordWriter::settleResults();
   releaseStopSignals();
 
   fitRange();

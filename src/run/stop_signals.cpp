@@ -86,6 +86,7 @@ void catchOne(int sig) {
 
 void catchStopSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   catchOne(SIGTERM);
   catchOne(SIGINT);
 }

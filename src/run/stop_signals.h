@@ -6,7 +6,9 @@ namespace tarno {
 
 // Installs the handler of SIGTERM and SIGINT (a signal that was ignored when
 // the process started stays ignored), and ignores SIGXFSZ, so that a result
-// file over the size limit of the process is a write error instead of a kill.
+// file over the size limit of the process is a write error instead of a kill,
+// and SIGPIPE, so that a console pipe closed by its reader is a console that
+// cannot be written, as a full device is: the run goes on to its end.
 // The handler, in whatever thread it runs, writes the console record
 // " Run stopped by SIGTERM: the files end after the last finished network."
 // (SIGINT likewise) straight to descriptor 1 and ends the process by the

@@ -101,11 +101,6 @@ struct RunFiles {
             at(fitted, "  One-Step Forecast: (Inputs =" + nets.substr(8)),
             at(deriv, "   Derivatives: " + nets)};
   }
-
-  // The file of that name.
-  std::string& named(const std::string& name) {
-    return name == "report.out" ? report : name == "param.out" ? param : name == "fitted.out" ? fitted : deriv;
-  }
 };
 
 void expectSameFiles(const RunFiles& got, const RunFiles& want) {
@@ -364,9 +359,10 @@ TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
 TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
   // The files of the process may not grow beyond a limit (as on a disk that
   // fills): the run stops with the file layer's write error naming the file,
-  // which holds exactly what fitted. The optional files are written out
-  // before a network's summary line, so the report and the console then end
-  // with the network before.
+  // and every result file, that one included, is cut back to the end of
+  // network 1. The optional files are written out before a network's summary
+  // line, so the console then ends with the network before; the report fails
+  // at its close, after network 2's lines are on the console.
   const struct {
     const char* name;
     const char* file;  // the file that meets the limit
@@ -410,12 +406,49 @@ TEST(RunFault, FileThatCanGrowNoFurtherStopsTheRunWithAWriteError) {
     EXPECT_EQ(run.out.substr(run.out.size() - stop.size()), stop);
     const std::string before = run.out.substr(0, run.out.size() - stop.size());
     const bool report = std::string(c.file) == "report.out";
-    // The report fails at its close, after the console lines; network 2's
-    // optional records fail before its summary line.
-    RunFiles want = report ? full : full.cutBefore(2);
-    want.named(c.file) = target.substr(0, limit);
     EXPECT_EQ(before, report ? done.out : done.out.substr(0, done.out.find(summaryHead(2))));
-    expectSameFiles(RunFiles::of(dir), want);
+    expectSameFiles(RunFiles::of(dir), full.cutBefore(2));
+  }
+}
+
+TEST(RunFault, ConsoleThatCannotBeWrittenNeitherStopsTheRunNorHidesAFileError) {
+  // A console on a full device, or a pipe that its reader closes after the
+  // first line (SIGPIPE is not taken): the run goes on to its end with every
+  // file whole. A file error then is said on standard error as well, since
+  // the console cannot show it, and the files are cut back as ever.
+  ControlSpec s = faultSpec(1, 2);
+  s.ntobs = 300;
+  s.fitsw = 1;
+  ScratchDir whole;
+  prepare(whole, s);
+  ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
+  const RunFiles full = RunFiles::of(whole);
+  const std::string tarno = test::tarnoBinary();
+
+  const struct {
+    const char* name;
+    std::string shell;  // the command line, run by bash in the run's folder
+    long limit;         // on the size of the files, 0 for none
+    int status;
+    std::string err;
+  } cases[] = {
+      {"console on a full device", "exec " + tarno + " run.ctl >/dev/full", 0, exitOk, ""},
+      {"console pipe closed after one line", tarno + " run.ctl | head -1 >/dev/null; exit ${PIPESTATUS[0]}", 0,
+       exitOk, ""},
+      {"console on a full device, the fitted-values file at its limit", "exec " + tarno + " run.ctl >/dev/full",
+       long(full.fitted.size() - 1), exitFileError, "  File error: cannot write result file fitted.out: File too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    prepare(dir, s);
+    test::Launch launch;
+    launch.env.emplace_back("TARNO_THREADS", "1");
+    launch.fileSizeLimit = c.limit;
+    const test::ProcessRun run = test::runProcess(dir, "/bin/bash", {"-c", c.shell}, launch);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    expectSameFiles(RunFiles::of(dir), c.status == exitOk ? full : full.cutBefore(2));
   }
 }
 

@@ -157,8 +157,9 @@ TEST_F(RecordsFileLayerDeathTest, AppendReachesOnlyTheFileTheWriterCreated) {
 // A write that the file system refuses (here the file-size limit) stops the
 // run with the write error naming the file, whether it comes at a close or at
 // the flush that hands a network's records to the file before its end. The
-// file keeps what fitted.
-TEST_F(RecordsFileLayerDeathTest, WriteFailureAtACloseOrAFlushIsReported) {
+// file is cut back to its length at the last settled step (one record here),
+// and so is every other file of the result set.
+TEST_F(RecordsFileLayerDeathTest, WriteFailureAtACloseOrAFlushCutsTheResultSetBack) {
   const struct {
     const char* name;
     int records;
@@ -167,23 +168,34 @@ TEST_F(RecordsFileLayerDeathTest, WriteFailureAtACloseOrAFlushIsReported) {
       {"close", 10, [](RecordWriter& w) { w.close(); }},
       {"flush", 2, [](RecordWriter& w) { w.flush(); }},
   };
+  const std::string record = "   1.00000000000000        2.00000000000000        3.00000000000000     \n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = dir.path(std::string(c.name) + ".txt");
+    const std::string other = dir.path(std::string(c.name) + ".other");
     expectFileError(
         [&] {
           signal(SIGXFSZ, SIG_IGN);
-          struct rlimit lim = {100, 100};
+          struct rlimit lim = {150, 150};
           setrlimit(RLIMIT_FSIZE, &lim);
-          RecordWriter w;
+          RecordWriter w, o;
           create(w, name);
+          create(o, other);
           const double v[3] = {1.0, 2.0, 3.0};
+          w.writeFree(v, 3);
+          o.writeFree({"settled"});
+          w.flush();
+          o.flush();
+          RecordWriter::settleResults();
+          o.writeFree({"not settled"});
+          o.flush();
           for (int i = 0; i < c.records; ++i) w.writeFree(v, 3);
           c.end(w);
           std::exit(0);
         },
         "^  File error: cannot write result file " + name + ": File too large\n");
-    EXPECT_EQ(fs::file_size(name), 100u);
+    EXPECT_EQ(readFile(name), record);
+    EXPECT_EQ(readFile(other), " settled\n");
   }
 }
 

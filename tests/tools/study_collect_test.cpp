@@ -457,6 +457,32 @@ TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {
     for (int t = 100 * b; t < 100 * (b + 1); ++t) sum += logs[size_t(t)];
     EXPECT_NEAR(std::stod(f3[size_t(5 + b)]), sum / 100.0, 5e-7) << "block " << b + 1;
   }
+
+  // The chosen network's derivatives file cut short, or another run's: the
+  // table gives the reason, the run is listed as one that cannot be read,
+  // and the status is 1.
+  const std::string derPath = "st/runs/s-l1-s4/done/run.der";
+  const std::string whole = dir.get(derPath);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string why;
+  } spoilt[] = {
+      {"cut", whole.substr(0, whole.size() / 2), "ends inside the block of 2 hidden units"},
+      {"another run's, of two lags", "\n   Derivatives: (Inputs=  3 , Hiddens =  2)\n      1   0.50000       0.40000    \n",
+       "a block for 2 lagged inputs where the run has 1"},
+  };
+  for (const auto& c : spoilt) {
+    SCOPED_TRACE(c.name);
+    dir.put(derPath, c.text);
+    const ProcessRun r = runProcess(dir, studyTool, {"collect", "st", "--blocks", "3"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("runs are finished and read"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Runs without results (1 of 1):"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("s-l1-s4                  finished, but cannot be read: " + derPath), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+  }
+  dir.put(derPath, whole);
 }
 
 TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne) {

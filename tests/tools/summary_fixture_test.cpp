@@ -1,6 +1,7 @@
 // tarno-summary on reports written by hand: the warnings that each fault
 // calls for, the largest exponent when the printed order is not sorted, the
 // criteria alone, reports that are not finished, and reports it refuses.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -224,11 +225,18 @@ TEST(SummaryTable, UnfinishedReportsShowWhatIsThere) {
   };
   const size_t block2 = full.rfind("     Lyapunov Exponents:");
   const size_t lambda2 = full.find("        lambda( 2)", block2);
+  // A last line without its line end is cut, not read as it stands.
+  const size_t sic2 = full.find("SIC =   -17.0000") + std::strlen("SIC =   -17.");
+  const size_t base = full.find("  -0.652544") + std::strlen("  -0");
+  const size_t error2 = full.find("0.", full.find("(Parzen)", lambda2)) + 3;
   const std::vector<Cut> cuts = {
       {"two of three networks", full, 3, false},
       {"inside the second block", full.substr(0, lambda2), 3, true},
+      {"inside an error of the second block", full.substr(0, error2), 3, true},
       {"after the second summary line", full.substr(0, block2), 3, true},
+      {"inside the second summary line's SIC", full.substr(0, sic2), 2, false},
       {"before the first network", full.substr(0, full.find("\n  Hiddens  1")), 1, false},
+      {"inside the baseline's SIC", full.substr(0, base), 0, false},
       {"before the baseline", full.substr(0, full.find("  Hidden   0:")), 0, false},
   };
   for (const Cut& c : cuts) {

@@ -473,7 +473,12 @@ int run(int argc, char** argv) {
       } else if (blocks > r.ntobs) {
         b.why = std::to_string(blocks) + " blocks of " + std::to_string(r.ntobs) + " observations";
       } else if (!readDerivatives(placeOf(folder, r.run).done + "/run.der", r.lags, r.ntobs, fit.h, deriv, why)) {
+        // A derivatives file cut short or of another run: a run whose results
+        // cannot all be read, listed with the others and ending with status 1.
         b.why = why;
+        RunPlace bad = placeOf(folder, r.run);
+        bad.status = why;
+        unfinished.push_back({r.run, bad});
       } else {
         double whole = 0.0;
         blockExponents(r.lags, r.ntobs, deriv, 1, &whole);

@@ -101,7 +101,10 @@ bool ReportReader::failLine(const std::string& what) {
 }
 
 // Reads the next line into line_ without its line end and a carriage return
-// before it; false at the end of the file or on a fault (why_ then set).
+// before it; false at the end of the file or on a fault (why_ then set). A
+// last line without its line end is cut (the run was writing it, or stopped
+// in it: "SIC =   -17." may be the start of -17.0134) and counts as the end
+// of the file.
 bool ReportReader::nextLine() {
   size_t n = 0;
   int c;
@@ -118,7 +121,7 @@ bool ReportReader::nextLine() {
     line_[n++] = char(c);
   }
   if (c == EOF && std::ferror(f_)) return fail(std::string("cannot be read: ") + std::strerror(errno ? errno : EIO));
-  if (c == EOF && n == 0) return false;
+  if (c == EOF) return false;
   if (n > 0 && line_[n - 1] == '\r') --n;
   if (n > linecap) {
     ++lineno_;

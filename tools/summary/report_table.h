@@ -55,9 +55,9 @@ struct ReportTable {
 };
 
 // Reads the report at path into table. A report that a run is still writing,
-// or one that stopped, is read as far as it goes: a network whose exponent
-// block is cut off by the end of the file keeps its criteria and is marked
-// cut. Returns false with why (naming the file, and the line where it
+// or one that stopped, is read as far as it goes: a last line without its
+// line end is cut off and not read, and a network whose exponent block is cut
+// off by the end of the file keeps its criteria and is marked cut. Returns false with why (naming the file, and the line where it
 // applies) when the file cannot be read, holds a NUL byte or a line over 1024
 // characters, lacks the header's counts, or holds a record that is not one
 // of a tarno report in its place; table is then incomplete.
