@@ -18,10 +18,19 @@ namespace tarno {
 namespace {
 
 constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
-constexpr int32_t leafTeamMost = 4;   // members of one leaf's team at the most
+
+// Members of a team at the most, as measured at capacity (7000 x 441, 15
+// threads). A panel kernel (leaf, stack) makes its panels in order on one
+// member: a second member updates the other blocks meanwhile, and any more
+// only wait for the next panel (a one-member trial reduction costs about as
+// much as one of seven). The pivoted QR costs a barrier per column, which
+// waits for the slowest member: with 15 members a run took 4 times as long
+// with three cores busy elsewhere, with 4 it holds.
+constexpr int32_t panelTeamMost = 2;
+constexpr int32_t pivotTeamMost = 4;
 // Workspace of one leaf or combination, for its team.
-constexpr int32_t lwork = static_cast<int32_t>(
-    qrLine(std::max(qrLeafWork(maxcol, leafTeamMost), qrStackWork(maxcol, (maxcol + qrBlock - 1) / qrBlock))));
+constexpr int32_t lwork =
+    static_cast<int32_t>(qrLine(std::max(qrLeafWork(maxcol, panelTeamMost), qrStackWork(maxcol, panelTeamMost))));
 
 // The factorisation's storage at the capacities, about 27 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
@@ -35,7 +44,7 @@ struct QrWork {
   alignas(64) double work[maxblk][lwork];
   double bdiag[static_cast<int64_t>(maxw) * maxcol];
   double c1[maxw];
-  alignas(64) double teamwork[std::max(qrPivotedWork(maxw, maxthr), qrStackWork(maxcol, maxthr))];
+  alignas(64) double teamwork[std::max(qrPivotedWork(maxw, pivotTeamMost), qrStackWork(maxcol, panelTeamMost))];
 };
 
 // One instance for each thread that factors, made at its first factorisation
@@ -87,12 +96,13 @@ void stackMember(int32_t member, void* ctx) {
   c.ek->stack(c.n, c.nc, c.a, c.lda, c.b, c.ldb, c.work, qrTeam(member, c.sync));
 }
 
-// Eigen's kernels on a team of the pool's threads: the pivoted QR with one
+// The kernels on a team of the pool's threads: the pivoted QR with one
 // member for about every 24 columns (each of its steps costs the team one
-// barrier), stack with one for each block of qrBlock columns at the most.
+// barrier), up to pivotTeamMost; stack with one for each block of qrBlock
+// columns, up to panelTeamMost.
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
-  sync.members = teamMembers(n / 24);
+  sync.members = teamMembers(std::min(n / 24, pivotTeamMost));
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }
@@ -100,7 +110,7 @@ void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t
 void teamStack(const QrKernels& ek, int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb,
                double* work) {
   TeamSync sync;
-  sync.members = teamMembers((nc + qrBlock - 1) / qrBlock);
+  sync.members = teamMembers(std::min((nc + qrBlock - 1) / qrBlock, panelTeamMost));
   TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
   parallelTeam(sync.members, stackMember, &call);
 }
@@ -177,11 +187,13 @@ void singleTask(int32_t t, void* ctx) {
   tt.part(*tt.job, t, 0, &tt.syncs[t]);
 }
 
-// Runs the ntasks tasks at once, each with a team of per members (at most
-// most each) when the threads allow at least two, else one task a thread.
+// Runs the ntasks tasks at once, one a thread or, when they leave at least
+// half the threads free, each on a team of up to most members (at most
+// panelTeamMost): tasks that fill the threads do better each on one.
 void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
   TeamSync syncs[maxblk];
-  TaskTeams tt{&job, part, teamMembers(ntasks * most) / ntasks, syncs};
+  TaskTeams tt{&job, part, 1, syncs};
+  if (4 * ntasks <= threadCount()) tt.per = std::max(teamMembers(ntasks * std::min(most, panelTeamMost)) / ntasks, 1);
   if (tt.per > 1) {
     for (int32_t t = 0; t < ntasks; ++t) syncs[t].members = tt.per;
     parallelTeam(ntasks * tt.per, teamTask, &tt);
@@ -215,7 +227,7 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   // of the triangle is zero.
   // With threads to spare, the leaves and combinations have teams, of at
   // most one member for each of the kernel's column blocks.
-  runTeams(job, job.rb.nblk, std::min(leafTeamMost, (n + qrLeafBlock) / qrLeafBlock), leafOf);
+  runTeams(job, job.rb.nblk, (n + qrLeafBlock) / qrLeafBlock, leafOf);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
     runTeams(job, pairs, (n + qrBlock) / qrBlock, combineOf);
