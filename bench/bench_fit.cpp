@@ -1,6 +1,6 @@
 // Speed of the fit at capacity: the residual and Jacobian routines, the random
-// search, one solver iteration, its factorisation and one trial step with each
-// choice of kernels, and the least-squares fit per solver iteration, on a noisy series.
+// search, one solver iteration, its factorisation and one trial step on 1, 2
+// and all threads, and the least-squares fit per solver iteration, on a noisy series.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,9 +77,9 @@ void BM_RandomSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A Jacobian at capacity and its factorisation, with the kernels and threads
-// of the benchmark's arguments; endCapacity labels the benchmark and goes
-// back to the defaults.
+// A Jacobian at capacity and its factorisation, with the threads of the
+// benchmark's argument; endCapacity labels the benchmark and goes back to
+// the default threads.
 struct CapacityJacobian {
   double fjac[static_cast<int64_t>(maxobs) * maxw], f[maxobs];
   double r[static_cast<int64_t>(maxw) * maxw], s[static_cast<int64_t>(maxw) * (maxw + 1)];
@@ -91,8 +91,7 @@ CapacityJacobian& capacityJacobian(benchmark::State& state) {
   static CapacityJacobian cj;
   setCapacitySeries();
   RNDSTA();
-  setQrChoice(state.range(0) == 0 ? QrChoice::lapack : QrChoice::eigen);
-  setThreads(static_cast<int32_t>(state.range(1)));
+  setThreads(static_cast<int32_t>(state.range(0)));
   NLSFCN(nobs, shape.nw, wfit, cj.f);
   NLSJAC(nobs, shape.nw, wfit, cj.fjac, maxobs);
   lmQrFactor(nobs, shape.nw, cj.fjac, maxobs, fscale, cj.f, cj.r, shape.nw, cj.ipvt, cj.qtf, cj.acnorm);
@@ -101,16 +100,14 @@ CapacityJacobian& capacityJacobian(benchmark::State& state) {
 }
 
 void endCapacity(benchmark::State& state) {
-  state.SetLabel(std::string(state.range(0) == 0 ? "lapack" : "eigen") + ", " + std::to_string(threadCount()) +
-                 " threads");
+  state.SetLabel(std::to_string(threadCount()) + " threads");
   setThreads(0);
-  setQrChoice(QrChoice::lapack);
 }
 
 // One solver iteration at capacity as the driver makes it: the Jacobian, its
 // factorisation, three trial steps of the LM parameter (the driver's usual
-// count) and the residuals at the new point. Arguments: the kernels (0
-// LAPACK's, 1 Eigen's) and the threads (0: all the process may use).
+// count) and the residuals at the new point. Argument: the threads (0: all
+// the process may use).
 void BM_CapacityIteration(benchmark::State& state) {
   CapacityJacobian& cj = capacityJacobian(state);
   const int32_t n = shape.nw;
@@ -125,14 +122,14 @@ void BM_CapacityIteration(benchmark::State& state) {
   endCapacity(state);
 }
 BENCHMARK(BM_CapacityIteration)
-    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Arg(1)->Arg(2)->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
 
 // The two steps of an iteration that the kernels make, alone, from the same
 // Jacobian as BM_CapacityIteration: its factorisation, and one trial step
-// (par = 1e-2). Same arguments.
+// (par = 1e-2). Same argument.
 void BM_CapacityFactor(benchmark::State& state) {
   CapacityJacobian& cj = capacityJacobian(state);
   for (auto _ : state) {
@@ -142,7 +139,7 @@ void BM_CapacityFactor(benchmark::State& state) {
   endCapacity(state);
 }
 BENCHMARK(BM_CapacityFactor)
-    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Arg(1)->Arg(2)->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
@@ -156,7 +153,7 @@ void BM_CapacityTrialStep(benchmark::State& state) {
   endCapacity(state);
 }
 BENCHMARK(BM_CapacityTrialStep)
-    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Arg(1)->Arg(2)->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);

@@ -16,18 +16,13 @@
 #include "estimate/random_start.h"
 #include "network/jacobian.h"
 #include "network/network.h"
+#include "numlib/lm_qr.h"
 #include "numlib/nls_solver.h"
 #include "pool/parallel_rows.h"
 #include "state/run_state.h"
 #include "support/nls_lmder.h"
 #include "support/counted_callbacks.h"
 #include "support/series.h"
-
-extern "C" {
-void dgeqrf_(const int32_t* m, const int32_t* n, double* a, const int32_t* lda, double* tau, double* work,
-             const int32_t* lwork, int32_t* info);
-void openblas_set_num_threads(int num_threads);
-}
 
 namespace tarno {
 namespace {
@@ -127,21 +122,19 @@ Fit fit(Layer layer) {
   return Fit{wall, int32_t(njac), int32_t(nfcn), ss};
 }
 
-// A bare blocked QR of the Jacobian at wfit with the library's own threads,
-// plus one Jacobian evaluation: the per-iteration floor at k threads.
-double barefloor(int32_t k) {
+// One Jacobian evaluation at wfit and its factorisation, on the threads set:
+// the floor of a solver iteration, whose trial steps and residuals come on top.
+double barefloor() {
   static double a[static_cast<int64_t>(maxobs) * maxw];
-  static double tau[maxw];
-  static double work[64 * maxw];
-  const int32_t m = ser.ntobs, n = shape.nw, lwork = 64 * maxw;
+  static double f[maxobs], r[static_cast<int64_t>(maxw) * maxw], qtf[maxw], acnorm[maxw];
+  static int32_t ipvt[maxw];
+  const int32_t m = ser.ntobs, n = shape.nw;
+  NLSFCN(m, n, wfit, f);
   double best = 1.0e30;
   for (int32_t rep = 0; rep < 3; ++rep) {
     const double t0 = now();
     NLSJAC(m, n, wfit, a, m);
-    openblas_set_num_threads(k);
-    int32_t info = 0;
-    dgeqrf_(&m, &n, a, &m, tau, work, &lwork, &info);
-    openblas_set_num_threads(1);
+    lmQrFactor(m, n, a, m, fscale, f, r, n, ipvt, qtf, acnorm);
     best = std::min(best, now() - t0);
   }
   return best;
@@ -183,7 +176,7 @@ void timing(bool quick) {
           tot[s].nfev += f.nfev;
           tot[s].ssq += f.ssq;
         }
-        floorms += barefloor(k) * 1000.0 * a.njev;
+        floorms += barefloor() * 1000.0 * a.njev;
       }
       const int32_t nfits = sz.hmax - sz.hmin + 1;
       const double periter[2] = {1000.0 * tot[0].wall / tot[0].njev, 1000.0 * tot[1].wall / tot[1].njev};
@@ -194,7 +187,7 @@ void timing(bool quick) {
         if (s == 0) {
           std::printf(" %7.1fx %7.2fx\n", periter[1] / periter[0], periter[0] / bare);
         } else {
-          std::printf("   (bare dgeqrf + Jacobian %.2f ms/iter)\n", bare);
+          std::printf("   (Jacobian + factorisation %.2f ms/iter)\n", bare);
         }
       }
       if (nfits > 1) {

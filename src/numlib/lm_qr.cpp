@@ -3,15 +3,12 @@
 #include "numlib/lm_qr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/capacity.h"
 #include "core/thread_instance.h"
-#include "numlib/lapack_calls.h"
+#include "numlib/qr_library.h"
 #include "numlib/qr_kernels.h"
 #include "pool/parallel_rows.h"
 
@@ -20,31 +17,34 @@ namespace tarno {
 
 namespace {
 
-constexpr int32_t maxcol = maxw + 1;    // columns of [J f]
-constexpr int32_t nbmax = 32;           // block size of the triangle reductions
-// Workspace of one LAPACK call or kernel.
-constexpr int32_t leafTeamMost = 4;  // members of one leaf's team at the most
-constexpr int32_t lwork = static_cast<int32_t>(qrLine(std::max<int64_t>(
-    {64 * maxcol, qrLeafWork(maxcol, leafTeamMost), qrStackWork(maxcol, (maxcol + qrBlock - 1) / qrBlock)})));
+constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 
-// The factorisation's storage at the capacities, about 34 MB. panel holds
+// Members of a team at the most, as measured at capacity (7000 x 441, 15
+// threads). A panel kernel (leaf, stack) makes its panels in order on one
+// member: a second member updates the other blocks meanwhile, and any more
+// only wait for the next panel (a one-member trial reduction costs about as
+// much as one of seven). The pivoted QR costs a barrier per column, which
+// waits for the slowest member: with 15 members a run took 4 times as long
+// with three cores busy elsewhere, with 4 it holds.
+constexpr int32_t panelTeamMost = 2;
+constexpr int32_t pivotTeamMost = 4;
+// Workspace of one leaf or combination, for its team.
+constexpr int32_t lwork =
+    static_cast<int32_t>(qrLine(std::max(qrLeafWork(maxcol, panelTeamMost), qrStackWork(maxcol, panelTeamMost))));
+
+// The factorisation's storage at the capacities, about 27 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
 // leading dimension, at panel + first[b] * (n + 1). Then each block's
-// reflectors and workspace, and the small triangle's workspaces.
+// workspace, and the small triangle's: the trial steps' stacked diagonal,
+// their solution, and the workspace of the pivoted QR's and the trial
+// reductions' teams.
 struct QrWork {
   double panel[static_cast<int64_t>(maxobs) * maxcol];
-  double tau[maxblk][maxcol];
   alignas(64) double work[maxblk][lwork];
-  double tfac[maxblk][nbmax * nbmax];
-  double tau2[maxw];
-  int32_t jpvt[maxw];
-  double work2[lwork];
   double bdiag[static_cast<int64_t>(maxw) * maxcol];
-  double work3[nbmax * maxcol];
-  double tsol[nbmax * nbmax];
   double c1[maxw];
-  alignas(64) double teamwork[std::max(qrPivotedWork(maxw, maxthr), qrStackWork(maxcol, maxthr))];
+  alignas(64) double teamwork[std::max(qrPivotedWork(maxw, pivotTeamMost), qrStackWork(maxcol, panelTeamMost))];
 };
 
 // One instance for each thread that factors, made at its first factorisation
@@ -52,56 +52,6 @@ struct QrWork {
 // each have their own. The pool's threads work in the caller's instance,
 // which the job hands them.
 QrWork& qrWork() { return threadInstance<QrWork>(); }
-
-// A LAPACK routine that reports a bad argument (info < 0) or a failure was
-// called wrongly: a programming fault, which aborts with the routine's name.
-void checkInfo(const char* routine, int32_t info) {
-  if (info == 0) return;
-  std::fprintf(stderr, "tarno: least-squares factorisation: %s returned info = %d\n", routine, int(info));
-  std::abort();
-}
-
-// The choice of kernels: -1 until the first call of qrChoice.
-std::atomic<int> chosen{-1};
-
-// Runs task for blocks 0..nblk-1: on the pool when the kernels may run
-// concurrently, else one after another on the calling thread. The blocks are
-// the same either way, and so are the results.
-void runTasks(int32_t nblk, BlockTask task, void* ctx) {
-  if (lmQrConcurrent()) {
-    parallelBlocks(nblk, task, ctx);
-  } else {
-    for (int32_t b = 0; b < nblk; ++b) task(b, ctx);
-  }
-}
-
-// QR of the stacked [A; B] of n factored columns and nc >= n columns in all:
-// A (n x nc, leading dimension lda) upper triangular in its first n columns,
-// B (m x nc, leading dimension ldb) whose first n columns are zero below row
-// m - l + j in column j (l = m: upper triangular). On return A holds the
-// triangle R of the first n columns and the transformed last nc - n columns;
-// B holds the reflectors. LAPACK's dtpqrt with the trailing update of each
-// panel carried over the extra columns as well.
-// t: scratch of nbmax x nbmax; wk: workspace of nbmax * nc.
-void TPQRT(const LapackCalls& la, int32_t m, int32_t n, int32_t nc, int32_t l, double* a, int32_t lda, double* b,
-           int32_t ldb, double* t, double* wk) {
-  const int32_t ldt = nbmax;
-  for (int32_t i0 = 0; i0 < n; i0 += nbmax) {
-    const int32_t ib = std::min(n - i0, nbmax);
-    const int32_t mb = std::min(m - l + i0 + ib, m);
-    const int32_t lb = i0 + 1 >= l ? 0 : mb - m + l - i0;
-    double* ap = a + i0 + static_cast<int64_t>(i0) * lda;
-    double* bp = b + static_cast<int64_t>(i0) * ldb;
-    int32_t info = 0;
-    la.dtpqrt2(&mb, &ib, &lb, ap, &lda, bp, &ldb, t, &ldt, &info);
-    checkInfo("dtpqrt2", info);
-    const int32_t c0 = i0 + ib;
-    if (c0 >= nc) continue;
-    const int32_t ncols = nc - c0;
-    la.dtprfb("L", "T", "F", "C", &mb, &ncols, &ib, &lb, bp, &ldb, t, &ldt, a + i0 + static_cast<int64_t>(c0) * lda,
-            &lda, b + static_cast<int64_t>(c0) * ldb, &ldb, wk, &ib, 1, 1, 1, 1);
-  }
-}
 
 // How the members of one team of Eigen's kernels wait for one another.
 struct TeamSync {
@@ -146,12 +96,13 @@ void stackMember(int32_t member, void* ctx) {
   c.ek->stack(c.n, c.nc, c.a, c.lda, c.b, c.ldb, c.work, qrTeam(member, c.sync));
 }
 
-// Eigen's kernels on a team of the pool's threads: the pivoted QR with one
+// The kernels on a team of the pool's threads: the pivoted QR with one
 // member for about every 24 columns (each of its steps costs the team one
-// barrier), stack with one for each block of qrBlock columns at the most.
+// barrier), up to pivotTeamMost; stack with one for each block of qrBlock
+// columns, up to panelTeamMost.
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
-  sync.members = teamMembers(n / 24);
+  sync.members = teamMembers(std::min(n / 24, pivotTeamMost));
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }
@@ -159,14 +110,13 @@ void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t
 void teamStack(const QrKernels& ek, int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb,
                double* work) {
   TeamSync sync;
-  sync.members = teamMembers((nc + qrBlock - 1) / qrBlock);
+  sync.members = teamMembers(std::min((nc + qrBlock - 1) / qrBlock, panelTeamMost));
   TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
   parallelTeam(sync.members, stackMember, &call);
 }
 
-// One factorisation: exactly one of la (LAPACK's kernels) and ek (Eigen's) is set.
+// One factorisation.
 struct Job {
-  const LapackCalls* la;
   const QrKernels* ek;
   QrWork* w;
   int32_t m, n, ldfjac;
@@ -183,7 +133,7 @@ double* blockpanel(const Job& job, int32_t b) { return job.w->panel + static_cas
 // Copies block b of [J_s f] into its panel and reduces it to a triangle (or
 // trapezoid when the block has fewer rows than columns); the Householder
 // vectors below the triangle's diagonal are cleared, as Q is never formed.
-// Called by every member of sync's team (one member with LAPACK's kernels).
+// Called by every member of sync's team.
 void leafOf(const Job& job, int32_t b, int32_t member, TeamSync* sync) {
   const int32_t n = job.n;
   const int32_t nc = n + 1;
@@ -199,33 +149,19 @@ void leafOf(const Job& job, int32_t b, int32_t member, TeamSync* sync) {
       for (int32_t i = 0; i < mb; ++i) dst[i] = job.f[t0 + i];
     }
   }
-  if (job.ek != nullptr) {
-    teamSync(sync);
-    job.ek->leaf(mb, nc, p, mb, job.w->work[b], qrTeam(member, sync));
-    return;
-  }
-  int32_t info = 0;
-  job.la->dgeqrf(&mb, &nc, p, &mb, job.w->tau[b], job.w->work[b], &lwork, &info);
-  checkInfo("dgeqrf", info);
-  for (int32_t k = 0; k < nc; ++k) {
-    for (int32_t i = k + 1; i < std::min(mb, nc); ++i) p[static_cast<int64_t>(k) * mb + i] = 0.0;
-  }
+  teamSync(sync);
+  job.ek->leaf(mb, nc, p, mb, job.w->work[b], qrTeam(member, sync));
 }
 
 // Combines the triangles of blocks b and b + stride (b = task * 2 * stride)
 // into the triangle of [R_b; R_{b+stride}], left in block b. Called by every
-// member of sync's team (one member with LAPACK's kernels).
+// member of sync's team.
 void combineOf(const Job& job, int32_t task, int32_t member, TeamSync* sync) {
   const int32_t b = task * 2 * job.stride;
   const int32_t c = b + job.stride;
   const int32_t nc = job.n + 1;
-  if (job.ek != nullptr) {
-    job.ek->stack(nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->work[b],
-                  qrTeam(member, sync));
-    return;
-  }
-  TPQRT(*job.la, nc, nc, nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->tfac[b],
-        job.w->work[b]);
+  job.ek->stack(nc, nc, blockpanel(job, b), rows(job, b), blockpanel(job, c), rows(job, c), job.w->work[b],
+                qrTeam(member, sync));
 }
 
 // The tasks of one step of the factorisation (the leaves, or one level of
@@ -251,18 +187,18 @@ void singleTask(int32_t t, void* ctx) {
   tt.part(*tt.job, t, 0, &tt.syncs[t]);
 }
 
-// Runs the ntasks tasks at once, each with a team of per members when the
-// threads allow at least two (Eigen's kernels; at most most each), else one
-// task a thread.
+// Runs the ntasks tasks at once, one a thread or, when they leave at least
+// half the threads free, each on a team of up to most members (at most
+// panelTeamMost): tasks that fill the threads do better each on one.
 void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
   TeamSync syncs[maxblk];
   TaskTeams tt{&job, part, 1, syncs};
-  if (job.ek != nullptr) tt.per = teamMembers(ntasks * most) / ntasks;
+  if (4 * ntasks <= threadCount()) tt.per = std::max(teamMembers(ntasks * std::min(most, panelTeamMost)) / ntasks, 1);
   if (tt.per > 1) {
     for (int32_t t = 0; t < ntasks; ++t) syncs[t].members = tt.per;
     parallelTeam(ntasks * tt.per, teamTask, &tt);
   } else {
-    runTasks(ntasks, singleTask, &tt);
+    parallelBlocks(ntasks, singleTask, &tt);
   }
 }
 
@@ -273,29 +209,7 @@ void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
 // 15 blocks and 14 combinations on one, two and fifteen threads.
 int32_t blockRows(int32_t n) { return std::max({2 * (n + 1), int32_t{128}, 65536 / n}); }
 
-// The kernels of the choice: the loaded LAPACK's, or Eigen's (null in job).
-void chooseKernels(Job* job) {
-  if (qrChoice() == QrChoice::eigen) {
-    job->ek = &eigenQrKernels();
-  } else {
-    job->la = &lapackCalls();
-  }
-}
-
 }  // namespace
-
-QrChoice qrChoice() {
-  int c = chosen.load(std::memory_order_acquire);
-  if (c < 0) {
-    c = static_cast<int>(qrChoiceFromEnvironment());
-    chosen.store(c, std::memory_order_release);
-  }
-  return static_cast<QrChoice>(c);
-}
-
-void setQrChoice(QrChoice choice) { chosen.store(static_cast<int>(choice), std::memory_order_release); }
-
-bool lmQrConcurrent() { return qrChoice() == QrChoice::eigen || lapackCalls().concurrent; }
 
 int32_t lmQrBlocks(int32_t m, int32_t n) {
   RowBlocks rb;
@@ -306,15 +220,14 @@ int32_t lmQrBlocks(int32_t m, int32_t n) {
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm) {
   QrWork& qw = qrWork();
-  Job job{nullptr, nullptr, &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
-  chooseKernels(&job);
+  Job job{&eigenQrKernels(), &qw, m, n, ldfjac, fjac, fscale, f, {}, 0};
   rowBlocks(m, blockRows(n), &job.rb);
   // Only when m < 2 (n + 1) can a block be shorter than n + 1 rows: then there
   // is one block; when m = n its trapezoid has m rows and the missing last row
   // of the triangle is zero.
-  // With Eigen's kernels and threads to spare, the leaves and combinations
-  // have teams, of at most one member for each of the kernel's column blocks.
-  runTeams(job, job.rb.nblk, std::min(leafTeamMost, (n + qrLeafBlock) / qrLeafBlock), leafOf);
+  // With threads to spare, the leaves and combinations have teams, of at
+  // most one member for each of the kernel's column blocks.
+  runTeams(job, job.rb.nblk, (n + qrLeafBlock) / qrLeafBlock, leafOf);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
     runTeams(job, pairs, (n + qrBlock) / qrBlock, combineOf);
@@ -338,23 +251,7 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   for (int32_t i = 0; i < n; ++i) qtf[i] = i < tr ? tf[i] : 0.0;
 
   // Column pivoting on the n x n triangle: R P = Q2 R2, and qtf becomes Q2^T qtf.
-  if (job.ek != nullptr) {
-    teamPivoted(*job.ek, n, r, ldr, ipvt, qtf, qw.teamwork);
-    return;
-  }
-  const LapackCalls& la = *job.la;
-  for (int32_t k = 0; k < n; ++k) qw.jpvt[k] = 0;
-  int32_t info = 0;
-  la.dgeqp3(&n, &n, r, &ldr, qw.jpvt, qw.tau2, qw.work2, &lwork, &info);
-  checkInfo("dgeqp3", info);
-  const int32_t one = 1;
-  la.dormqr("L", "T", &n, &one, &n, r, &ldr, qw.tau2, qtf, &n, qw.work2, &lwork, &info, 1, 1);
-  checkInfo("dormqr", info);
-  for (int32_t k = 0; k < n; ++k) {
-    ipvt[k] = qw.jpvt[k] - 1;  // LAPACK numbers columns from 1
-    double* rk = r + static_cast<int64_t>(k) * ldr;
-    for (int32_t i = k + 1; i < n; ++i) rk[i] = 0.0;
-  }
+  teamPivoted(*job.ek, n, r, ldr, ipvt, qtf, qw.teamwork);
 }
 
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
@@ -373,11 +270,7 @@ void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const
     for (int32_t i = 0; i < n; ++i) bk[i] = 0.0;
     if (k < n) bk[k] = root * diag[ipvt[k]];
   }
-  if (qrChoice() == QrChoice::eigen) {
-    teamStack(eigenQrKernels(), n, n + 1, s, lds, qw.bdiag, n, qw.teamwork);
-  } else {
-    TPQRT(lapackCalls(), n, n, n + 1, n, s, lds, qw.bdiag, n, qw.tsol, qw.work3);
-  }
+  teamStack(eigenQrKernels(), n, n + 1, s, lds, qw.bdiag, n, qw.teamwork);
   triSolve(n, s, lds, s + static_cast<int64_t>(n) * lds, qw.c1);
   for (int32_t k = 0; k < n; ++k) x[ipvt[k]] = qw.c1[k];
 }

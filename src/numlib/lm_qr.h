@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "numlib/qr_library.h"
 
 namespace tarno {
 
@@ -21,13 +20,11 @@ namespace tarno {
 // [J_s f] is reduced block by block (rows of the partition of rowBlocks with at
 // least 2 (n + 1) rows a block when there are several, fixed by m and n), the
 // block triangles are combined pairwise in a fixed tree, and the last column
-// of the combined triangle carries Q^T f. The blocks run on the thread pool
-// (one after another when the loaded library's calls may not run
-// concurrently), each LAPACK call on one thread; Eigen's kernels may also be
-// made by teams of the pool's threads, with the same bits for any team. So
-// the result is the same bit for bit whatever the number of threads. The
-// kernels are LAPACK's or Eigen's as qrChoice() says; the two give the same
-// factorisation to rounding, not the same bits.
+// of the combined triangle carries Q^T f. The blocks run on the thread pool,
+// and each kernel (eigenQrKernels) may be made by a team of the pool's
+// threads, with the same bits for any team. So the result is the same bit
+// for bit whatever the number of threads. Several factorisations may run at
+// once on different threads (networks fitted at once).
 // fjac is only read.
 void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const double* fscale, const double* f,
            double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* acnorm);
@@ -35,17 +32,6 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
 // Row blocks of lmQrFactor's partition for an m x n Jacobian: the most
 // threads its factorisation can keep busy.
 int32_t lmQrBlocks(int32_t m, int32_t n);
-
-// The kernels of lmQrFactor and lmSolve: TARNO_QR's choice, read at the first
-// call, unless setQrChoice has chosen. setQrChoice is for tests and
-// benchmarks, and not to be called while a factorisation runs.
-QrChoice qrChoice();
-void setQrChoice(QrChoice choice);
-
-// Whether factorisations may run on several threads at once (networks fitted
-// at once): always with Eigen's kernels; with LAPACK's only when the loaded
-// build of OpenBLAS allows concurrent calls.
-bool lmQrConcurrent();
 
 // Solves, for par > 0, the damped system of one trial of the LM parameter:
 // z minimises || [R; sqrt(par) D_P] z - [qtf; 0] || with D_P(j, j) = diag[ipvt[j]],
@@ -55,8 +41,7 @@ bool lmQrConcurrent();
 // [R; sqrt(par) D_P], which the Newton correction of the LM parameter needs
 // (S^T S = R^T R + par D_P^2), and in column n the transformed qtf.
 // The factorisation is one blocked Householder reduction of the stacked
-// triangle and diagonal, on the calling thread (LAPACK's kernels) or on a
-// team of the pool's threads (Eigen's).
+// triangle and diagonal, on a team of the pool's threads.
 void lmSolve(int32_t n, const double* r, int32_t ldr, const int32_t* ipvt, const double* diag,
             const double* qtf, double par, double* x, double* s, int32_t lds);
 

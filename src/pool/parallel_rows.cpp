@@ -22,10 +22,13 @@ namespace {
 
 // The pool: nthr - 1 workers beside the calling thread, each waiting on a
 // ticket of its own. A job of nblk blocks hands tickets to min(nblk - 1,
-// workers) of them; they and the caller take blocks from the shared counter
-// until none is left, and the caller returns once every worker it called
-// has reported back, so that none can still be taking blocks when the next
-// job resets the counter.
+// workers) of them; they and the caller claim blocks from the job's word
+// until none is left, and the caller returns once every block is finished.
+// The word holds the job's number beside its next block, so a worker claims
+// blocks only of the job it has read: a worker that wakes late, after the
+// others have taken every block (the scheduler gave its core to another
+// process), finds nothing to do and waits again, and no job waits for a
+// worker that has no block.
 //
 // Jobs come in quick succession during a fit (every residual and Jacobian
 // evaluation, every factorisation), so a waiting thread first spins for a
@@ -38,18 +41,23 @@ struct alignas(64) Slot {
   std::atomic<uint32_t> ticket{0};  // the number of the worker's latest job
 };
 
+// The job word: bits 32..63 the job's number, 16..31 its blocks, 0..15 the
+// next block to hand out.
+constexpr uint64_t jobWord(uint32_t job, int32_t nblk, int32_t next) {
+  return uint64_t{job} << 32 | uint64_t(nblk) << 16 | uint64_t(next);
+}
+
 struct Pool {
   int32_t nthr = 0;        // 0 until the count is known
   int32_t nworkers = 0;    // workers running
   std::thread workers[maxthr];
   Slot slots[maxthr];
-  alignas(64) std::atomic<int32_t> busy{0};  // workers of the current job still taking blocks
-  uint32_t jobs = 0;                          // jobs handed out so far (the caller's count)
+  uint32_t jobs = 0;  // jobs handed out so far (the caller's count)
   bool quit = false;
   BlockTask task = nullptr;
   void* ctx = nullptr;
-  int32_t nblk = 0;
-  alignas(64) std::atomic<int32_t> next{0};
+  alignas(64) std::atomic<uint64_t> word{0};
+  alignas(64) std::atomic<int32_t> finished{0};  // blocks of the current job finished
 };
 
 // Waits until value differs from old: spins, then sleeps; returns the new value.
@@ -97,15 +105,21 @@ int32_t startcount() {
   return std::min(usablecpus(), maxthr);
 }
 
-// Takes blocks of the current job until none is left.
+// Claims and runs blocks of the current job until none is left.
 void runblocks() {
+  uint64_t word = pool.word.load(std::memory_order_acquire);
   for (;;) {
-    const int32_t b = pool.next.fetch_add(1);
-    if (b >= pool.nblk) return;
-    pool.task(b, pool.ctx);
+    const int32_t next = static_cast<int32_t>(word & 0xffff);
+    const int32_t nblk = static_cast<int32_t>(word >> 16 & 0xffff);
+    if (next >= nblk) return;
+    // On failure word is reloaded: another block, or another job.
+    if (!pool.word.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      continue;
+    pool.task(next, pool.ctx);
+    if (pool.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == nblk) pool.finished.notify_one();
+    word = pool.word.load(std::memory_order_acquire);
   }
 }
-
 
 // Worker w, started when its ticket was seen: it runs the jobs of the later tickets.
 void workerloop(int32_t w, uint32_t seen) {
@@ -113,26 +127,20 @@ void workerloop(int32_t w, uint32_t seen) {
     seen = awaitChange(pool.slots[w].ticket, seen);
     if (pool.quit) return;
     runblocks();
-    if (pool.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.busy.notify_one();
   }
 }
 
 // Hands the current job (or the quit) to workers 0..nwake-1.
 void callworkers(int32_t nwake) {
-  ++pool.jobs;
   for (int32_t k = 0; k < nwake; ++k) {
     pool.slots[k].ticket.store(pool.jobs, std::memory_order_release);
     pool.slots[k].ticket.notify_one();
   }
 }
 
-// Waits until every worker called for the current job has reported back.
-void awaitworkers() {
-  for (int32_t left = pool.busy.load(std::memory_order_acquire); left != 0;) left = awaitChange(pool.busy, left);
-}
-
 void stopworkers() {
   pool.quit = true;
+  ++pool.jobs;
   callworkers(pool.nworkers);
   for (int32_t k = 0; k < pool.nworkers; ++k) pool.workers[k].join();
   pool.nworkers = 0;
@@ -191,23 +199,25 @@ void setThreads(int32_t k) {
 
 void blocksInline(bool on) { inlineblocks = on; }
 
-// Hands the job of nblk blocks to the workers, takes part and waits for
-// them. As a team's member 0, the caller runs block 0 and the workers take the others.
+// Hands the job of nblk blocks to the workers, takes part and waits until
+// every block is finished. As a team's member 0, the caller runs block 0 and
+// the workers take the others.
 void runjob(int32_t nblk, BlockTask task, void* ctx, bool team) {
   if (pool.nworkers + 1 != pool.nthr) startworkers();
   pool.task = task;
   pool.ctx = ctx;
-  pool.nblk = nblk;
-  pool.next.store(team ? 1 : 0, std::memory_order_relaxed);
-  const int32_t nwake = std::min(nblk - 1, pool.nworkers);
-  pool.busy.store(nwake, std::memory_order_relaxed);
-  callworkers(nwake);
+  pool.finished.store(0, std::memory_order_relaxed);
+  ++pool.jobs;
+  pool.word.store(jobWord(pool.jobs, nblk, team ? 1 : 0), std::memory_order_release);
+  callworkers(std::min(nblk - 1, pool.nworkers));
   if (team) {
     task(0, ctx);
+    pool.finished.fetch_add(1, std::memory_order_acq_rel);
   } else {
     runblocks();
   }
-  awaitworkers();
+  for (int32_t done = pool.finished.load(std::memory_order_acquire); done != nblk;)
+    done = awaitChange(pool.finished, done);
 }
 
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {

@@ -26,7 +26,9 @@ using BlockTask = void (*)(int32_t blk, void* ctx);
 
 // Runs task(b, ctx) once for every b = 0..nblk-1 and returns when all have
 // finished. Tasks run concurrently on the pool and must write disjoint data.
-// The calling thread takes part. Not to be entered from inside a task.
+// The calling thread takes part; a worker slow to wake (its core given to
+// another process) finds the blocks taken and holds nothing up. Not to be
+// entered from inside a task.
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
 
 // With on, every parallelBlocks and parallelRows of the calling thread runs

@@ -97,10 +97,7 @@ int32_t rangeThreads() {
   const int32_t nwmax = rset.hmax * shape.nv + rset.hmax + 1;
   // A negative count (never refused) goes through the one-after-another
   // loop as it always has.
-  // Fits at once factor at once: not with a LAPACK build whose calls must not overlap.
-  if (rset.hmin < 0 || threadCount() < 2 || ncounts < 2 || ncounts <= lmQrBlocks(rset.ntobs, nwmax) ||
-      !lmQrConcurrent())
-    return 1;
+  if (rset.hmin < 0 || threadCount() < 2 || ncounts < 2 || ncounts <= lmQrBlocks(rset.ntobs, nwmax)) return 1;
   return std::min(threadCount(), ncounts);
 }
 

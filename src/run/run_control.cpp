@@ -9,7 +9,6 @@
 #include "estimate/baseline.h"
 #include "estimate/scaling.h"
 #include "numlib/nls_solver.h"
-#include "numlib/qr_library.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "run/capacity_check.h"
@@ -37,13 +36,11 @@ static void checkUsage(int argc) {
   }
 }
 
-// One console record for each of TARNO_THREADS and TARNO_QR that holds
-// something the program ignores; nothing when they are unset or valid.
+// One console record when TARNO_THREADS holds something the program
+// ignores; nothing when it is unset or valid.
 static void noteIgnoredSettings() {
   if (threadsSettingIgnored())
     RecordWriter::console().writeFree({" TARNO_THREADS is not a whole number from 1 to 64: it is ignored."});
-  if (qrSettingIgnored())
-    RecordWriter::console().writeFree({" TARNO_QR is neither lapack nor eigen: it is ignored."});
 }
 
 // The argument in a field of namelen characters: a longer one is cut, a

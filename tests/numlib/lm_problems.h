@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "numlib/lm_step.h"
+
 namespace tarno::lmtest {
 
 // One problem: m residuals in n unknowns, the standard start, and the
@@ -260,12 +262,15 @@ inline std::vector<Problem> problems() {
 }
 
 // The problem being solved, for the plain function pointers of the solvers,
-// with a log of every residual evaluation: its sum of squares and point.
+// with a log of every residual evaluation: the first point of the least
+// residual norm (lmNorm, by which the driver ranks its points: two sums of
+// squares a rounding apart may share one norm) and its sum of squares.
 struct Log {
   const Problem* p = nullptr;
   int32_t nfcn = 0;
   int32_t njac = 0;
   double best = INFINITY;
+  double bestnorm = INFINITY;
   std::vector<double> xbest;
 };
 inline Log evals;
@@ -275,8 +280,10 @@ inline void logfcn(int32_t m, int32_t n, const double* x, double* f) {
   ++evals.nfcn;
   double ss = 0.0;
   for (int32_t i = 0; i < m; ++i) ss = ss + f[i] * f[i];
-  if (ss < evals.best) {
+  const double norm = tarno::lmNorm(m, f);
+  if (norm < evals.bestnorm) {
     evals.best = ss;
+    evals.bestnorm = norm;
     evals.xbest.assign(x, x + n);
   }
 }
@@ -284,7 +291,7 @@ inline void logjac(int32_t m, int32_t n, const double* x, double* a, int32_t ld)
   evals.p->jac(m, n, x, a, ld);
   ++evals.njac;
 }
-inline void startlog(const Problem& p) { evals = Log{&p, 0, 0, INFINITY, {}}; }
+inline void startlog(const Problem& p) { evals = Log{&p, 0, 0, INFINITY, INFINITY, {}}; }
 
 // The sum of squares of the residuals at x.
 inline double ssq(const Problem& p, const std::vector<double>& x) {

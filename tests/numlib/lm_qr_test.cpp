@@ -1,6 +1,5 @@
 // Tests of the Jacobian factorisation, the damped trial solves and the LM
-// parameter, checked against products of the Jacobian formed directly, with
-// LAPACK's kernels and with Eigen's.
+// parameter, checked against products of the Jacobian formed directly.
 #include "numlib/lm_qr.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "core/isa_level.h"
 #include "numlib/lm_step.h"
+#include "numlib/qr_library.h"
 #include "pool/parallel_rows.h"
 
 namespace tarno {
@@ -67,15 +67,6 @@ Factor factor(const Data& d) {
   return fa;
 }
 
-// Both choices of kernels, each test once with each; LAPACK's is the default again after.
-class LmQr : public ::testing::TestWithParam<QrChoice> {
- protected:
-  void SetUp() override { setQrChoice(GetParam()); }
-  void TearDown() override { setQrChoice(QrChoice::lapack); }
-};
-INSTANTIATE_TEST_SUITE_P(Kernels, LmQr, ::testing::Values(QrChoice::lapack, QrChoice::eigen),
-                         [](const auto& info) { return info.param == QrChoice::eigen ? "eigen" : "lapack"; });
-
 // Scale factors as the driver starts them: the column norms, 1 for a zero column.
 std::vector<double> scaleFactors(const Factor& fa) {
   std::vector<double> diag(fa.acnorm.size());
@@ -99,7 +90,7 @@ const std::vector<Case> cases = {
 // J_s P = Q R: R^T R equals (J_s P)^T (J_s P), R^T qtf equals (J_s P)^T f_s,
 // the column norms are those of J_s, the pivots a permutation with
 // non-increasing diagonal, and zero columns go last with zero pivots.
-TEST_P(LmQr, FactorsTheWeightedJacobian) {
+TEST(LmQr, FactorsTheWeightedJacobian) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 7);
@@ -146,7 +137,7 @@ TEST_P(LmQr, FactorsTheWeightedJacobian) {
 }
 
 // The factorisation and a trial step are the same bit for bit with 1, 2 and 15 threads.
-TEST_P(LmQr, SameBitsForEveryThreadCount) {
+TEST(LmQr, SameBitsForEveryThreadCount) {
   const Case big{"capacity-like", 7000, 111, {5}, {}};
   struct Result {
     Factor fa;
@@ -190,8 +181,8 @@ int32_t processthreads() {
 }
 
 // On one thread a factorisation leaves no thread but the caller's: the
-// linear algebra library starts no pool of its own that could sit idle.
-TEST_P(LmQr, OneThreadStartsNoOtherThread) {
+// kernels start no pool of their own that could sit idle.
+TEST(LmQr, OneThreadStartsNoOtherThread) {
   setThreads(1);
   const Case big{"capacity-like", 7000, 111, {}, {}};
   const Factor fa = factor(make(big, 5));
@@ -202,7 +193,7 @@ TEST_P(LmQr, OneThreadStartsNoOtherThread) {
 
 // A trial solve gives x with (J_s^T J_s + par D^2) x = J_s^T f_s, and the
 // triangle S with S^T S = R^T R + par D_P^2.
-TEST_P(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
+TEST(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
   for (const Case& c : {cases[1], cases[3], cases[5], cases[6]}) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 3);
@@ -243,27 +234,6 @@ TEST_P(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
   }
 }
 
-// The two kernels factor alike: the trial steps, which do not depend on the
-// signs of R's rows, agree to rounding.
-TEST(LmQrKernels, LapackAndEigenGiveTheSameSteps) {
-  for (const Case& c : {cases[1], cases[3], cases[4], cases[5]}) {
-    SCOPED_TRACE(c.name);
-    const Data d = make(c, 13);
-    std::vector<double> step[2];
-    for (int32_t q = 0; q < 2; ++q) {
-      setQrChoice(q == 0 ? QrChoice::lapack : QrChoice::eigen);
-      const Factor fa = factor(d);
-      const std::vector<double> diag = scaleFactors(fa);
-      std::vector<double> s(static_cast<size_t>(d.n) * (d.n + 1));
-      step[q].resize(d.n);
-      lmSolve(d.n, fa.r.data(), d.n, fa.ipvt.data(), diag.data(), fa.qtf.data(), 1.0e-3, step[q].data(), s.data(), d.n);
-    }
-    setQrChoice(QrChoice::lapack);
-    const double size = lmNorm(d.n, step[0].data());
-    for (int32_t k = 0; k < d.n; ++k) EXPECT_NEAR(step[1][k], step[0][k], 1.0e-9 * size);
-  }
-}
-
 // The loader takes the copy of the kernels' library built for the highest
 // level the processor supports.
 TEST(LmQrKernels, CopyOfTheProcessorsLevelIsLoaded) {
@@ -292,7 +262,7 @@ TEST(LmQr, BackSubstitutionStopsAtZeroPivot) {
 
 // The LM parameter puts the scaled step on the trust-region boundary to
 // within 10 percent, or is 0 with the Gauss-Newton step inside it.
-TEST_P(LmQr, ParameterMeetsTheTrustRegionCondition) {
+TEST(LmQr, ParameterMeetsTheTrustRegionCondition) {
   for (const Case& c : {cases[1], cases[3], cases[5], cases[6]}) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 5);

@@ -354,9 +354,10 @@ TEST(BadInput, TrailingTabsAreNotPartOfAFileName) {
 }
 
 TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
-  // The console is a record of the run: a valid TARNO_THREADS or TARNO_QR
-  // adds nothing to it, an empty value counts as unset, anything else one
-  // line before the prompts, and the run goes on as without it.
+  // The console is a record of the run: a valid TARNO_THREADS adds nothing
+  // to it, an empty value counts as unset, anything else one line before the
+  // prompts, and the run goes on as without it. TARNO_QR, which once chose
+  // the factorisation's kernels, is no longer read: any value changes nothing.
   ScratchDir first;
   first.put("run.ctl", controlText(baseSpec()));
   first.put("data.dat", baseData);
@@ -366,7 +367,6 @@ TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
   ASSERT_EQ(reference.status, exitOk);
   const std::string report = first.get("report.out");
   const std::string threads = "  TARNO_THREADS is not a whole number from 1 to 64: it is ignored.\n";
-  const std::string qr = "  TARNO_QR is neither lapack nor eigen: it is ignored.\n";
   const struct {
     const char* variable;
     const char* value;
@@ -375,8 +375,7 @@ TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
       {"TARNO_THREADS", "2", false}, {"TARNO_THREADS", "64", false}, {"TARNO_THREADS", "", false},
       {"TARNO_THREADS", "0", true},  {"TARNO_THREADS", "65", true},  {"TARNO_THREADS", "-3", true},
       {"TARNO_THREADS", "4x", true}, {"TARNO_THREADS", "abc", true}, {"TARNO_THREADS", "99999999999999999999", true},
-      {"TARNO_QR", "lapack", false}, {"TARNO_QR", "", false},        {"TARNO_QR", "LAPACK", true},
-      {"TARNO_QR", "eigen ", true},  {"TARNO_QR", "blas", true},
+      {"TARNO_QR", "lapack", false}, {"TARNO_QR", "eigen", false},   {"TARNO_QR", "blas", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -387,8 +386,7 @@ TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
     env.env = {{c.variable, c.value}};
     const ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
     EXPECT_EQ(run.status, exitOk);
-    const std::string& note = std::string(c.variable) == "TARNO_QR" ? qr : threads;
-    EXPECT_EQ(run.out, (c.noted ? note : "") + reference.out);
+    EXPECT_EQ(run.out, (c.noted ? threads : "") + reference.out);
     EXPECT_EQ(dir.get("report.out"), report);
   }
 }

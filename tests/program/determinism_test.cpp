@@ -1,6 +1,6 @@
 // Whole-program runs with 1, 2 and 15 threads: the same control and data files
-// give byte-identical result files and console output, with either choice of
-// factorisation kernels and with Eigen's at every instruction-set level.
+// give byte-identical result files and console output, with the factorisation
+// kernels of every instruction-set level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,23 +41,17 @@ struct Outcome {
   std::string console, report, param, fitted, deriv;
 };
 
-// How a run is started: its TARNO_QR, and the glibc-hwcaps level to which the
-// dynamic loader is held (empty: the processor's own).
-struct Start {
-  const char* qr;
-  const char* level;
-};
-
-Outcome runWith(const char* threads, const Start& start, const ControlSpec& spec, const std::string& data) {
+// A run with TARNO_THREADS set to threads, the dynamic loader held to the
+// glibc-hwcaps level (empty: the processor's own).
+Outcome runWith(const char* threads, const char* level, const ControlSpec& spec, const std::string& data) {
   ScratchDir dir;
   dir.put("data.dat", data);
   dir.put("run.ctl", test::controlText(spec));
-  const test::Launch env = test::withEnv({{"TARNO_THREADS", threads}, {"TARNO_QR", start.qr}});
+  const test::Launch env = test::withEnv({{"TARNO_THREADS", threads}});
   const test::ProcessRun run =
-      start.level[0] == '\0'
-          ? test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env)
-          : test::runProcess(dir, "/lib64/ld-linux-x86-64.so.2",
-                             {"--glibc-hwcaps-mask", start.level, test::tarnoBinary(), "run.ctl"}, env);
+      level[0] == '\0' ? test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env)
+                        : test::runProcess(dir, "/lib64/ld-linux-x86-64.so.2",
+                                           {"--glibc-hwcaps-mask", level, test::tarnoBinary(), "run.ctl"}, env);
   return Outcome{run.status, run.out, dir.get(spec.outfile), dir.get(spec.parfile), dir.get(spec.fitfile),
                  dir.get(spec.derfile)};
 }
@@ -99,34 +93,32 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
       {"small networks at once, with the empty pass 0", 1500, 2, 0, 6},
       {"at once, the larger fits refused (fewer observations than weights)", 40, 2, 8, 11},
   };
-  for (const Start start : {Start{"lapack", ""}, Start{"eigen", ""}}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(start.qr) + ", " + c.name);
-      const ControlSpec spec = specFor(c.ntobs, c.nlag, c.hmin, c.hmax);
-      const std::string data = test::dataText(series(c.ntobs + c.nlag), c.nlag);
-      const Outcome one = runWith("1", start, spec, data);
-      ASSERT_EQ(one.status, exitOk) << one.console;
-      ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
-      for (const char* k : {"2", "15"}) {
-        SCOPED_TRACE(k);
-        expectSame(runWith(k, start, spec, data), one);
-      }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlSpec spec = specFor(c.ntobs, c.nlag, c.hmin, c.hmax);
+    const std::string data = test::dataText(series(c.ntobs + c.nlag), c.nlag);
+    const Outcome one = runWith("1", "", spec, data);
+    ASSERT_EQ(one.status, exitOk) << one.console;
+    ASSERT_NE(one.report.find("Hiddens"), std::string::npos) << one.report;
+    for (const char* k : {"2", "15"}) {
+      SCOPED_TRACE(k);
+      expectSame(runWith(k, "", spec, data), one);
     }
   }
 }
 
 // Each copy of the kernels' library gives the same bits on one thread and on
 // fifteen; the loader is held to each level the processor has.
-TEST(Determinism, EigenKernelsAtEachLevelSameWithOneAndFifteenThreads) {
+TEST(Determinism, KernelsAtEachLevelSameWithOneAndFifteenThreads) {
   const ControlSpec spec = specFor(5000, 4, 6, 6);
   const std::string data = test::dataText(series(5004), 4);
   for (const char* level : {"x86-64-v4", "x86-64-v3", "none"}) {
     if (std::string(level) == "x86-64-v4" && !__builtin_cpu_supports("x86-64-v4")) continue;
     if (std::string(level) == "x86-64-v3" && !__builtin_cpu_supports("x86-64-v3")) continue;
     SCOPED_TRACE(level);
-    const Outcome one = runWith("1", Start{"eigen", level}, spec, data);
+    const Outcome one = runWith("1", level, spec, data);
     ASSERT_EQ(one.status, exitOk) << one.console;
-    expectSame(runWith("15", Start{"eigen", level}, spec, data), one);
+    expectSame(runWith("15", level, spec, data), one);
   }
 }
 
