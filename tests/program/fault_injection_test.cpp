@@ -91,20 +91,36 @@ test::Launch preloaded(int threads, const std::string& kind, long k, int e, cons
   return launchOf(threads, env);
 }
 
-// The diagnostics with the seconds of every fit, the one column that differs
-// between two runs, as "s"; a last line without its line end stays without.
-std::string withoutSeconds(const std::string& diag) {
-  std::string out;
-  for (size_t at = 0; at < diag.size();) {
-    const size_t eol = diag.find('\n', at);
-    const std::string line = diag.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-    const size_t comma = line.rfind(',');
-    out += at == 0 || comma == std::string::npos ? line : line.substr(0, comma) + ",s";
-    if (eol == std::string::npos) break;
-    out += '\n';
-    at = eol + 1;
+// The line with its field col (counted from 0, comma-separated) replaced by
+// "s"; a line with fewer fields stays as it is.
+std::string maskField(const std::string& line, size_t col) {
+  size_t from = 0;
+  for (size_t k = 0; k < col; ++k) {
+    from = line.find(',', from);
+    if (from == std::string::npos) return line;
+    ++from;
   }
-  return out;
+  const size_t to = line.find(',', from);
+  return line.substr(0, from) + "s" + (to == std::string::npos ? "" : line.substr(to));
+}
+
+// The diagnostics with the seconds of every fit, the one column that differs
+// between two runs, as "s" (the column is found by its name in the header); a
+// last line without its line end stays without.
+std::string withoutSeconds(const std::string& diag) {
+  const size_t eoh = diag.find('\n');
+  const std::string header = diag.substr(0, eoh);
+  const size_t at = header.find("seconds");
+  if (eoh == std::string::npos || at == std::string::npos) return diag;
+  const size_t col = size_t(std::count(header.begin(), header.begin() + long(at), ','));
+  std::string out = header;
+  for (size_t from = eoh + 1; from < diag.size();) {
+    const size_t eol = diag.find('\n', from);
+    out += '\n' + maskField(diag.substr(from, eol == std::string::npos ? std::string::npos : eol - from), col);
+    if (eol == std::string::npos) return out;
+    from = eol + 1;
+  }
+  return out + '\n';
 }
 
 // The files of one finished run, "(none)" for a file that does not exist.
@@ -147,11 +163,14 @@ struct Undisturbed {
     std::vector<size_t> whole;
     for (const std::string& f : files) whole.push_back(f.size());
     cut.push_back(whole);
-    for (size_t b = 0; b < cut.size(); ++b)
+    for (size_t b = 0; b < cut.size(); ++b) {
       for (size_t i = 0; i < resultNames.size(); ++i) {
         ASSERT_NE(cut[b][i], std::string::npos) << resultNames[i] << " at boundary " << b;
-        if (b > 0) ASSERT_LT(cut[b - 1][i], cut[b][i]) << resultNames[i] << " at boundary " << b;
+        if (b > 0) {
+          ASSERT_LT(cut[b - 1][i], cut[b][i]) << resultNames[i] << " at boundary " << b;
+        }
       }
+    }
   }
 };
 
