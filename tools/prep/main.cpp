@@ -148,6 +148,10 @@ void checkControl(const PrepOptions& o, const ControlValues& c) {
   if (c.hmin <= c.hmax && nw > c.ntobs) {
     note("the largest network has " + std::to_string(nw) + " weights, more than the " +
          std::to_string(c.ntobs) + " observations");
+  } else if (c.hmin <= c.hmax && 3 * nw > c.ntobs) {
+    note("the largest network has " + std::to_string(nw) + " weights for " + std::to_string(c.ntobs) +
+         " observations, fewer than 3 per weight: it can nearly interpolate the series, and tarno-summary calls it "
+         "not testable");
   }
   if (c.lesw == 1 && c.iscale != 0) {
     note("tarno never scales the inputs when it estimates exponents: the scaling line is read as 0");
