@@ -180,5 +180,34 @@ TEST(PrepControl, ReadBackByTarno) {
   EXPECT_EQ(dir.get("run.out"), before);
 }
 
+TEST(PrepControl, NotesALargestNetworkOfFewerThanThreeObservationsPerWeight) {
+  // 24 values: 20 observations with 4 lags, 23 with 1.
+  struct Case {
+    std::vector<std::string> args;
+    std::string note;  // empty: no note about the weights
+  };
+  const Case cases[] = {
+      {{"--lags", "4", "--hmax", "3"}, "the largest network has 19 weights for 20 observations, fewer than 3 per weight"},
+      {{"--lags", "4", "--hmax", "4"}, "the largest network has 25 weights, more than the 20 observations"},
+      {{"--lags", "1", "--hmax", "1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " lags, hmax " + c.args[3]);
+    ScratchDir dir;
+    std::string series;
+    for (int i = 1; i <= 24; ++i) series += std::to_string(i) + "\n";
+    dir.put("s.txt", series);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--control", "run.ctl", "s.txt", "run.dat"});
+    const ProcessRun r = runProcess(dir, prep, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.note.empty()) {
+      EXPECT_EQ(r.err.find("weights"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("tarno-prep: note: " + c.note), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarno::test

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <set>
@@ -270,6 +271,17 @@ TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   EXPECT_NE(dir.get("st/slurm/batch-2.sh").find("#SBATCH --array=4-6\n"), std::string::npos);
   EXPECT_EQ(dir.get("st/slurm/batch-2.sh").find("--partition"), std::string::npos);
   EXPECT_EQ(runProcess(dir, study, {"slurm", "st", "--time", "1 day"}, noCluster).status, 1);
+  // A submission that sbatch refuses leaves no unused script behind.
+  mkdir(dir.path("bin").c_str(), 0755);
+  dir.put("bin/sbatch", "#!/bin/sh\necho 'sbatch: error: invalid partition specified: short' >&2\nexit 1\n");
+  chmod(dir.path("bin/sbatch").c_str(), 0755);
+  const ProcessRun refused = runProcess(
+      dir, study, {"slurm", "st", "--submit", "--partition", "short"},
+      withEnv({{"SLURM_CONF", dir.path("none.conf")}, {"PATH", dir.path("bin") + ":" + std::getenv("PATH")}}));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("sbatch refused " + st + "/slurm/batch-3.sh; it is removed"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(entries(dir.path("st/slurm")), (std::vector<std::string>{"batch-1.sh", "batch-2.sh"}));
 }
 
 TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {

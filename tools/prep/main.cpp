@@ -1,6 +1,9 @@
 // tarno-prep: makes a tarno data file with lagged inputs from a plain series
 // (transformed on request) and, with --control, a control file to match.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,11 +150,38 @@ void checkControl(const PrepOptions& o, const ControlValues& c) {
   if (c.hmin <= c.hmax && nw > c.ntobs) {
     note("the largest network has " + std::to_string(nw) + " weights, more than the " +
          std::to_string(c.ntobs) + " observations");
+  } else if (c.hmin <= c.hmax && 3 * nw > c.ntobs) {
+    note("the largest network has " + std::to_string(nw) + " weights for " + std::to_string(c.ntobs) +
+         " observations, fewer than 3 per weight: it can nearly interpolate the series, and tarno-summary calls it "
+         "not testable");
   }
   if (c.lesw == 1 && c.iscale != 0) {
     note("tarno never scales the inputs when it estimates exponents: the scaling line is read as 0");
   }
   if (c.ntry != 50) note("the tries line is only shown: tarno always makes 50 random tries");
+}
+
+// How to start tarno from here: "tarno" when it is on PATH, else the path of
+// the tarno beside this program or one folder up (a build folder), else "tarno".
+std::string tarnoCommand() {
+  const auto executable = [](const std::string& p) { return access(p.c_str(), X_OK) == 0; };
+  const char* path = std::getenv("PATH");
+  for (std::string rest = path ? path : ""; !rest.empty();) {
+    const size_t colon = rest.find(':');
+    const std::string dir = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (!dir.empty() && executable(dir + "/tarno")) return "tarno";
+  }
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    const std::string here(self, size_t(n));
+    const std::string dir = here.substr(0, here.rfind('/'));
+    for (const std::string& p : {dir + "/tarno", dir.substr(0, dir.rfind('/')) + "/tarno"}) {
+      if (executable(p)) return p;
+    }
+  }
+  return "tarno";
 }
 
 int run(int argc, char** argv) {
@@ -223,7 +253,8 @@ int run(int argc, char** argv) {
       std::remove(o.dataPath.c_str());
       fail(exitFileError, message + " (" + o.dataPath + " removed again)");
     }
-    std::printf("tarno-prep: wrote %s; run it with: tarno %s\n", o.controlPath.c_str(), o.controlPath.c_str());
+    std::printf("tarno-prep: wrote %s; run it with: %s %s\n", o.controlPath.c_str(), tarnoCommand().c_str(),
+                o.controlPath.c_str());
   }
   return 0;
 }
