@@ -178,8 +178,8 @@ std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
 
 TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   NEED_STUDY_TOOLS();
-  // 300 values each, 2 lags, 1..3 hidden units, one seed, 19 surrogates: 40
-  // runs of a fraction of a second. The AR(2) process x(t) = 1.3 x(t-1) -
+  // 300 values each, 2 lags, 1..3 hidden units, one seed, at most 300
+  // iterations, 19 surrogates: 40 runs of a fraction of a second. The AR(2) process x(t) = 1.3 x(t-1) -
   // 0.6 x(t-2) + e(t) is linear and Gaussian: the null itself.
   ScratchDir dir;
   dir.put("henon.txt", seriesText(henonOrbit(300)));
@@ -190,7 +190,8 @@ TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   dir.put("ar.txt", seriesText(std::vector<double>(ar.begin() + 100, ar.end())));
 
   ProcessRun r = runProcess(dir, studyTool, {"init", "st", "henon.txt", "ar.txt", "--lags", "2", "--hidden", "1-3",
-                                             "--seeds", "1", "--exponents", "--standardise", "--surrogates", "19"});
+                                             "--seeds", "1", "--exponents", "--standardise", "--maxit", "300",
+                                             "--surrogates", "19"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Every surrogate's seed stands in the manifest and in its runs' titles.
   const auto manifest = csvRows(dir.get("st/manifest.csv"));
