@@ -32,7 +32,7 @@ constexpr int32_t pivotTeamMost = 4;
 constexpr int32_t lwork =
     static_cast<int32_t>(qrLine(std::max(qrLeafWork(maxcol, panelTeamMost), qrStackWork(maxcol, panelTeamMost))));
 
-// The factorisation's storage at the capacities, about 27 MB. panel holds
+// The factorisation's storage at the capacities, about 36 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
 // leading dimension, at panel + first[b] * (n + 1). Then each block's

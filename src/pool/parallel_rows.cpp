@@ -53,7 +53,8 @@ struct Pool {
   std::thread workers[maxthr];
   Slot slots[maxthr];
   uint32_t jobs = 0;  // jobs handed out so far (the caller's count)
-  bool quit = false;
+  // Read by a worker at each ticket, perhaps late, while the caller moves on.
+  std::atomic<bool> quit{false};
   BlockTask task = nullptr;
   void* ctx = nullptr;
   alignas(64) std::atomic<uint64_t> word{0};
