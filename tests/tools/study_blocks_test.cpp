@@ -2,6 +2,8 @@
 // wrote (records on one line, on two, and followed by an empty line), and the
 // program's exponent estimate over the whole of it against the report.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "core/capacity.h"
 #include "derivatives_blocks.h"
+#include "study_print.h"
 #include "report_table.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -105,6 +108,33 @@ TEST(StudyBlocks, RefusesAFileThatIsNotADerivativesFileOfTheRun) {
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
     EXPECT_EQ(why.find(dir.path("r.der")), 0u) << why;
   }
+}
+
+TEST(StudyBlocks, ABlockOfZeroDerivativesIsTheFloorAndSaysSo) {
+  // One lag over 40 observations in two blocks: the first all zero (every
+  // term at the floor), the second a contraction by 1/2.
+  for (int32_t t = 0; t < 40; ++t) deriv[t] = t < 20 ? 0.0 : 0.5;
+  double lmax[2], floored[2];
+  study::blockExponents(1, 40, deriv, 2, lmax, floored);
+  EXPECT_EQ(lmax[0], -20.0);
+  EXPECT_EQ(floored[0], 1.0);
+  EXPECT_NEAR(lmax[1], std::log(0.5), 1e-15);
+  EXPECT_EQ(floored[1], 0.0);
+  // The printed block value is marked f.
+  study::BlockRow row;
+  row.series = "s";
+  row.run = "s-l1-s1";
+  row.h = 1;
+  row.blocks = {lmax[0], lmax[1]};
+  row.floored = {floored[0], floored[1]};
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  study::printBlocks(out, 2, {row});
+  std::fclose(out);
+  const std::string printed(text, size);
+  std::free(text);
+  EXPECT_NE(printed.find("   -20.000000f     -0.693147\n"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -469,7 +469,8 @@ int run(int argc, char** argv) {
         blockExponents(r.lags, r.ntobs, deriv, 1, &whole);
         b.file = whole;
         b.blocks.resize(size_t(blocks));
-        blockExponents(r.lags, r.ntobs, deriv, blocks, b.blocks.data());
+        b.floored.resize(size_t(blocks));
+        blockExponents(r.lags, r.ntobs, deriv, blocks, b.blocks.data(), b.floored.data());
       }
       rows.push_back(b);
     }

@@ -89,16 +89,18 @@ bool readDerivatives(const std::string& path, int32_t nlag, int32_t ntobs, int32
   return false;
 }
 
-void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k, double* lmax) {
+void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k, double* lmax, double* floored) {
   double lambda[maxlag];
   for (int32_t b = 0; b < k; ++b) {
     const int32_t start = static_cast<int32_t>(int64_t{b} * ntobs / k);
     const int32_t end = static_cast<int32_t>(int64_t{b + 1} * ntobs / k);
     estimateExponents(nlag, end - start, deriv + start, maxobs, lambda, lterm);
-    lmax[b] = lambda[0];
+    int32_t imax = 0;
     for (int32_t i = 1; i < nlag; ++i) {
-      if (lambda[i] > lmax[b]) lmax[b] = lambda[i];
+      if (lambda[i] > lambda[imax]) imax = i;
     }
+    lmax[b] = lambda[imax];
+    if (floored) floored[b] = double(flooredTerms(end - start, lterm + imax * maxobs)) / (end - start);
   }
 }
 

@@ -23,7 +23,10 @@ bool readDerivatives(const std::string& path, int32_t nlag, int32_t ntobs, int32
 // program's QR estimate started afresh in each block: block b covers the
 // observations from b * ntobs / k up to (b + 1) * ntobs / k (integer
 // division), so block lengths differ by one at most and every observation is
-// used once. lmax receives k values; 1 <= k <= ntobs.
-void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k, double* lmax);
+// used once. lmax receives k values; 1 <= k <= ntobs. floored, when not
+// null, receives k shares: of each block's terms of its largest exponent,
+// those at the floor of the logarithm.
+void blockExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t k, double* lmax,
+                    double* floored = nullptr);
 
 }  // namespace tarno::study

@@ -220,13 +220,17 @@ void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows) {
       continue;
     }
     std::fprintf(out, " %4d %s %s", r.h, cell("%*.6f", 11, r.report).c_str(), cell("%*.6f", 11, r.file).c_str());
-    for (double v : r.blocks) std::fprintf(out, " %s", cell("%*.6f", 13, v).c_str());
+    for (size_t b = 0; b < r.blocks.size(); ++b) {
+      const bool floor = b < r.floored.size() && r.floored[b] > summary::flooredShare;
+      std::fprintf(out, " %s%s", cell("%*.6f", floor ? 12 : 13, r.blocks[b]).c_str(), floor ? "f" : "");
+    }
     std::fprintf(out, "\n");
   }
   std::fprintf(out,
                "  report: lambda_max as the report prints it; file: the same estimate from the derivatives file,\n"
                "  whose 5 significant digits move it in the last printed places; each block starts the QR\n"
-               "  estimate afresh.\n\n");
+               "  estimate afresh. f: more than 1%% of the block's terms of lambda_max are the floor -20 of the\n"
+               "  logarithm (derivatives at zero): the value comes from the floor, not from the series.\n\n");
 }
 
 void printUnfinished(FILE* out, size_t total, const std::vector<Unfinished>& list) {

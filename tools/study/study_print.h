@@ -50,6 +50,7 @@ struct BlockRow {
   double report = 0.0;         // lambda_max as the report prints it
   double file = 0.0;           // lambda_max from the derivatives file over the whole sample
   std::vector<double> blocks;  // lambda_max of each block; empty when why says why not
+  std::vector<double> floored; // of each block, the share of its lambda_max's terms at the floor
   std::string why;
 };
 void printBlocks(FILE* out, int32_t k, const std::vector<BlockRow>& rows);
