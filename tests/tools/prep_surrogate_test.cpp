@@ -76,8 +76,8 @@ std::vector<double> smoothedPeriodogram(const std::vector<double>& x, size_t ban
 }
 
 TEST(PrepSurrogate, SameValuesInAnotherOrderWithThePeriodogramOfTheSeriesAsPrepared) {
-  // 600 values of a prime count after --diff (601 read): the transform is not
-  // a power of two. The surrogate is made of the standardised differences.
+  // 600 values after --diff (601 read), not a power of two. The surrogate is
+  // made of the standardised differences.
   ScratchDir dir;
   std::vector<double> walk = ar2Series(601, 7);
   for (size_t t = 1; t < walk.size(); ++t) walk[t] += walk[t - 1];

@@ -41,6 +41,39 @@ TEST(StudyManifest, ReadsEveryFieldAndQuotedSourcesWithCommasAndQuotes) {
   EXPECT_EQ(runs[1].source, "/data/x,\"y\".txt");
 }
 
+TEST(StudyManifest, SurrogateColumnsNameTheOriginalAndTheSeed) {
+  const std::string wide = "run,series,lags,seed,hmin,hmax,exponents,ntobs,first,last,prep_options,source,original,"
+                           "surrogate_seed\n";
+  ScratchDir dir;
+  dir.put("m.csv", wide +
+                       "a-l1-s1,a,1,1,1,2,1,10,2,11,--diff,/a.txt,,\n"
+                       "a~1-l1-s1,a~1,1,1,1,2,1,10,2,11,--diff --surrogate 77,/a.txt,a,77\n");
+  std::vector<study::ManifestRun> runs;
+  std::string why;
+  ASSERT_TRUE(study::readManifest(dir.path("m.csv"), runs, why)) << why;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].original, "");
+  EXPECT_EQ(runs[0].surrogateSeed, 0);
+  EXPECT_EQ(runs[1].original, "a");
+  EXPECT_EQ(runs[1].surrogateSeed, 77);
+
+  const struct {
+    std::string text, why;
+  } bad[] = {
+      {wide + "a~1-l1-s1,a~1,1,1,1,2,1,10,2,11,,/a.txt,b,77\n",
+       "line 2: the surrogate a~1 is of b, which is not a series of the study"},
+      {wide + "a-l1-s1,a,1,1,1,2,1,10,2,11,,/a.txt,,\na~1-l1-s1,a~1,1,1,1,2,1,10,2,11,,/a.txt,a,0\n",
+       "line 3: surrogate \"a\", \"0\" is not a series and a seed"},
+      {wide + "a-l1-s1,a,1,1,1,2,1,10,2,11,,/a.txt\n", "line 2: 12 fields where a manifest line has 14"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.why);
+    dir.put("m.csv", c.text);
+    EXPECT_FALSE(study::readManifest(dir.path("m.csv"), runs, why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
 TEST(StudyManifest, RefusesMalformedManifestsNamingTheFileAndTheLine) {
   const std::string good = "a-l1-s1,a,1,1,1,2,0,10,2,11,,/a.txt\n";
   struct Case {

@@ -87,7 +87,8 @@ bool readManifest(const std::string& path, std::vector<ManifestRun>& runs, std::
         const size_t n = std::size(manifestColumns);
         const char* want = i < n ? manifestColumns[i] : surrogateColumns[i - n];
         if (f[i] != want) {
-          return bad("column " + std::to_string(i + 1) + " is \"" + f[i] + "\" where the manifest has \"" + want + "\"");
+          return bad("column " + std::to_string(i + 1) + " is \"" + f[i] + "\" where the manifest has \"" + want +
+                     "\"");
         }
       }
       continue;
