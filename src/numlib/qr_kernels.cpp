@@ -83,6 +83,9 @@ struct LeafSteps : PanelSteps {
     auto v = mat.block(k0, k0, mat.rows() - k0, kb);
     Vector h(tau(p), kb);
     Eigen::internal::householder_qr_inplace_unblocked(v, h, scratch);
+    // The block reflector is applied only to columns right of the panel: the
+    // last panel of a narrow matrix (one panel in all) needs none.
+    if (k0 + kb == mat.cols()) return;
     Matrix t = tfactor(p, kb);
     Eigen::internal::make_block_householder_triangular_factor(t, v, h);
   }

@@ -80,7 +80,8 @@ ControlSpec specFor(int ntobs, int nlag, int hmin, int hmax) {
 }
 
 // One thread fits one network after another. With more, a run of large
-// networks splits each fit over row blocks, and a run of many small networks
+// networks splits each fit over row blocks (and, with threads to spare, each
+// factorisation's kernels over teams), and a run of many small networks
 // fits them at once, each on a thread of its own, its records written in
 // count order: both give the one-thread bytes.
 TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
@@ -90,6 +91,7 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
   };
   const Case cases[] = {
       {"large networks, row blocks", 5000, 4, 5, 7},
+      {"145 weights: three row blocks, kernels made by teams of threads", 1500, 10, 12, 12},
       {"small networks at once, with the empty pass 0", 1500, 2, 0, 6},
       {"at once, the larger fits refused (fewer observations than weights)", 40, 2, 8, 11},
   };
