@@ -1,12 +1,14 @@
 // Small file and text helpers of the tests: whole files as bytes, lines,
-// blanks, and the reals of free-layout records.
+// blanks, CSV rows, series as text, and the reals of free-layout records.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,44 @@ inline std::vector<std::string> splitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
+}
+
+// The rows of a CSV text without quoted fields, each as its header's names
+// to its fields (an empty last field included). A row whose field count is
+// not the header's throws, naming the row.
+inline std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
+  auto split = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+    if (!line.empty() && line.back() == ',') f.push_back("");
+    return f;
+  };
+  const std::vector<std::string> lines = splitLines(text);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> head = split(lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = split(lines[i]);
+    if (f.size() != head.size())
+      throw std::runtime_error("CSV row " + std::to_string(i) + " has " + std::to_string(f.size()) + " fields, its header " +
+                               std::to_string(head.size()));
+    std::map<std::string, std::string> row;
+    for (size_t k = 0; k < head.size(); ++k) row[head[k]] = f[k];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A series as the companions read it: one value a line, with 17 significant digits.
+inline std::string seriesText(const std::vector<double>& x) {
+  std::string s;
+  char b[40];
+  for (double v : x) {
+    std::snprintf(b, sizeof b, "%.17g\n", v);
+    s += b;
+  }
+  return s;
 }
 
 // The lines joined, each ended by "\n".

@@ -1,4 +1,4 @@
-// Series for the tests: the Henon map's orbit, and a series or a few rows of
+// Series for the tests: the Henon and logistic maps' orbits, and a series or a few rows of
 // inputs put into the run's state as the data reader leaves it.
 #include "support/series.h"
 
@@ -12,6 +12,12 @@ std::vector<double> henonOrbit(int n, double x0, double x1, int skip) {
     const size_t k = x.size();
     x.push_back(1.0 - 1.4 * x[k - 1] * x[k - 1] + 0.3 * x[k - 2]);
   }
+  return std::vector<double>(x.begin() + skip, x.begin() + skip + n);
+}
+
+std::vector<double> logisticOrbit(int n, double x0, int skip) {
+  std::vector<double> x = {x0};
+  while (x.size() < size_t(skip + n)) x.push_back(4.0 * x.back() * (1.0 - x.back()));
   return std::vector<double>(x.begin() + skip, x.begin() + skip + n);
 }
 

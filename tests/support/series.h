@@ -1,4 +1,4 @@
-// Series for the tests: the Henon map's orbit, and a series or a few rows of
+// Series for the tests: the Henon and logistic maps' orbits, and a series or a few rows of
 // inputs put into the run's state as the data reader leaves it.
 #pragma once
 
@@ -10,6 +10,10 @@ namespace tarno::test {
 // n values of the orbit of the Henon map x(t+1) = 1 - 1.4 x(t)^2 + 0.3 x(t-1)
 // that starts with x0, x1: the values after the first skip ones.
 std::vector<double> henonOrbit(int n, double x0 = 0.1, double x1 = 0.1, int skip = 100);
+
+// n values of the orbit of the logistic map x(t+1) = 4 x(t) (1 - x(t)) that
+// starts with x0: the values after the first skip ones.
+std::vector<double> logisticOrbit(int n, double x0, int skip = 0);
 
 // x: the series, at least m + nlag values; observation t (0-based) gets the
 // target x[t + nlag] and lagged input l = x[t + nlag - l], with the constant

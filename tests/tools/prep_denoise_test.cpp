@@ -40,17 +40,6 @@ double sdOf(const std::vector<double>& x) {
   return std::sqrt(squares / double(x.size()));
 }
 
-// n values of the logistic map x(t+1) = 4 x(t) (1 - x(t)) after 100 dropped.
-std::vector<double> logisticOrbit(int n, double x0 = 0.3) {
-  std::vector<double> x;
-  double v = x0;
-  for (int t = 0; t < n + 100; ++t) {
-    v = 4.0 * v * (1.0 - v);
-    if (t >= 100) x.push_back(v);
-  }
-  return x;
-}
-
 // x with normal measurement noise of share times its sd added (Box-Muller on a fixed generator).
 std::vector<double> withNoise(std::vector<double> x, double share, uint64_t seed) {
   const double sigma = share * sdOf(x);
@@ -64,18 +53,11 @@ std::vector<double> withNoise(std::vector<double> x, double share, uint64_t seed
   return x;
 }
 
-std::string seriesText(const std::vector<double>& x) {
-  std::ostringstream s;
-  s.precision(17);
-  for (double v : x) s << v << "\n";
-  return s.str();
-}
-
 TEST(PrepDenoise, NoiseLevelWithinAQuarterOfTheNoisePutIn) {
   struct Case { const char* name; std::vector<double> clean; double share; };
-  const Case cases[] = {{"logistic, 1 %", logisticOrbit(7000), 0.01},
-                        {"logistic, 2 %", logisticOrbit(7000), 0.02},
-                        {"logistic, 5 %", logisticOrbit(7000), 0.05},
+  const Case cases[] = {{"logistic, 1 %", logisticOrbit(7000, 0.3, 100), 0.01},
+                        {"logistic, 2 %", logisticOrbit(7000, 0.3, 100), 0.02},
+                        {"logistic, 5 %", logisticOrbit(7000, 0.3, 100), 0.05},
                         {"Henon, 2 %", henonOrbit(7000), 0.02}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +75,7 @@ TEST(PrepDenoise, CleanSeriesMoveByLessThanATenThousandthOfTheirSd) {
   // within eps move by up to about eps (below 1e-3 of the sd). Each map has
   // the lags it needs: windows of 3 for the logistic map, 5 for Henon's.
   struct Case { std::vector<double> clean; int32_t nlag; };
-  const Case cases[] = {{logisticOrbit(500), 1}, {logisticOrbit(2000), 1}, {henonOrbit(500), 2}, {henonOrbit(2000), 2}};
+  const Case cases[] = {{logisticOrbit(500, 0.3, 100), 1}, {logisticOrbit(2000, 0.3, 100), 1}, {henonOrbit(500), 2}, {henonOrbit(2000), 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clean.size());
     std::vector<double> x = c.clean, y;
@@ -127,7 +109,7 @@ TEST(PrepDenoise, PassMeansTheMiddleValuesOfTheWindowsWithinEps) {
 
 TEST(PrepDenoise, CleanSeriesIsLeftAsItIsWithTheTitleShowingTheStep) {
   ScratchDir dir;
-  dir.put("s.txt", seriesText(logisticOrbit(2001)));
+  dir.put("s.txt", seriesText(logisticOrbit(2001, 0.3, 100)));
   const ProcessRun plain = runProcess(dir, prepTool, {"--lags", "1", "--standardise", "s.txt", "plain.dat"});
   const ProcessRun r = runProcess(
       dir, prepTool, {"--lags", "1", "--denoise", "--log", "--standardise", "--control", "d.ctl", "s.txt", "d.dat"});
@@ -145,11 +127,11 @@ TEST(PrepDenoise, RefusesWhatDoesNotLookLikeDeterminismPlusMeasurementNoise) {
   struct Case { const char* name; std::string series; std::string why; };
   std::string constant, shortSeries;
   for (int t = 0; t < 100; ++t) constant += "3\n";
-  for (double v : logisticOrbit(30)) shortSeries += std::to_string(v) + "\n";
+  for (double v : logisticOrbit(30, 0.3, 100)) shortSeries += std::to_string(v) + "\n";
   const Case cases[] = {
       // The linear autoregression of the examples: rho near 1.
       {"AR(2)", fileBytes(std::string(EXAMPLES_DIR) + "/ar2/ar2.series"), "(limit 20 %), rho 1."},
-      {"logistic under 30 % noise", seriesText(withNoise(logisticOrbit(2000), 0.3, 3)), "% of the sd (limit 20 %)"},
+      {"logistic under 30 % noise", seriesText(withNoise(logisticOrbit(2000, 0.3, 100), 0.3, 3)), "% of the sd (limit 20 %)"},
       {"constant", constant, "are all equal"},
       {"too short", shortSeries, "needs at least 35"}};
   for (const Case& c : cases) {
@@ -197,7 +179,7 @@ TEST(PrepDenoise, WholeCommandBringsLambdaMaxOfANoisyLogisticMapBackToLn2) {
   // noise and its lambda_max is some 0.1 low; after the noise reduction it is
   // within a few thousandths of ln 2.
   ScratchDir dir;
-  dir.put("s.txt", seriesText(withNoise(logisticOrbit(4001), 0.02, 11)));
+  dir.put("s.txt", seriesText(withNoise(logisticOrbit(4001, 0.3, 100), 0.02, 11)));
   double lambda[2] = {};
   std::string said[2];
   for (int denoised = 0; denoised < 2; ++denoised) {
@@ -239,7 +221,7 @@ TEST(StudyDenoise, OneStudyHoldsASeriesWithAndWithoutTheNoiseReductionAndCollect
   // The same noisy series twice: s denoised by its own transforms, raw as it
   // is; the study "wide" denoises every series, by the study-wide option.
   ScratchDir dir;
-  const std::string noisy = seriesText(withNoise(logisticOrbit(300), 0.02, 5));
+  const std::string noisy = seriesText(withNoise(logisticOrbit(300, 0.3, 100), 0.02, 5));
   dir.put("s.txt", noisy);
   dir.put("raw.txt", noisy);
   const std::vector<std::string> common = {"--lags", "1-2", "--hidden", "1", "--seeds", "1", "--exponents",

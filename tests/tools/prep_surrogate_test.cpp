@@ -31,16 +31,6 @@ std::vector<double> ar2Series(int n, unsigned seed) {
   return std::vector<double>(x.begin() + 100, x.end());
 }
 
-std::string seriesText(const std::vector<double>& x) {
-  std::string s;
-  char b[40];
-  for (double v : x) {
-    std::snprintf(b, sizeof b, "%.17g\n", v);
-    s += b;
-  }
-  return s;
-}
-
 // The series a data file with one lag was made of: the first observation's
 // lag, then every target.
 std::vector<double> seriesOf(const std::vector<std::string>& records) {

@@ -187,25 +187,6 @@ TEST(SeedSummary, EachSeedsOwnChoiceIsCountedAndAnUntestableChoiceFallsBack) {
   EXPECT_FALSE(st[1].fragile);
 }
 
-// A CSV file without quoted fields: the header's names to each row's fields.
-std::vector<std::map<std::string, std::string>> readCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : splitLines(text)) {
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
-    rows.push_back(f);
-  }
-  std::vector<std::map<std::string, std::string>> out;
-  for (size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].size(), rows[0].size()) << "row " << i;
-    std::map<std::string, std::string> m;
-    for (size_t k = 0; k < rows[0].size() && k < rows[i].size(); ++k) m[rows[0][k]] = rows[i][k];
-    out.push_back(m);
-  }
-  return out;
-}
-
 // A series of n values of the noisy logistic map (seeded), one per line.
 std::string noisyLogistic(int n) {
   std::string s;
@@ -233,7 +214,7 @@ TEST(StudyCollect, BestOfSeedsRowsAndTheSicChoiceFollowTheCollectedRuns) {
   ASSERT_EQ(c.status, 0) << c.out << c.err;
   EXPECT_NE(c.out.find("All 6 runs are finished and read."), std::string::npos) << c.out;
 
-  const auto tidy = readCsv(dir.get("t.csv"));
+  const auto tidy = csvRows(dir.get("t.csv"));
   ASSERT_EQ(tidy.size(), 6u * 3u);  // six runs, each the baseline and two networks
   // Per lag count and network: the seed of the smallest MSE (the first of equal ones) and the near ones.
   std::map<std::string, const std::map<std::string, std::string>*> best;
@@ -242,7 +223,7 @@ TEST(StudyCollect, BestOfSeedsRowsAndTheSicChoiceFollowTheCollectedRuns) {
     const std::string key = row.at("lags") + "/" + row.at("h");
     if (!best.count(key) || std::stod(row.at("mse")) < std::stod(best[key]->at("mse"))) best[key] = &row;
   }
-  const auto summary = readCsv(dir.get("s.csv"));
+  const auto summary = csvRows(dir.get("s.csv"));
   ASSERT_EQ(summary.size(), 6u);
   double smallestSic = INFINITY;
   std::string chosen;
@@ -312,14 +293,14 @@ TEST(StudyCollect, StabilityCountsEachSeedsOwnSicChoiceOfTheCollectedRuns) {
                                                    "--stability", "stab.csv"});
   ASSERT_EQ(c.status, 0) << c.out << c.err;
   // Each seed's choice from the tidy rows: the smallest SIC over lags and h (the first of equal ones).
-  const auto tidy = readCsv(dir.get("t.csv"));
+  const auto tidy = csvRows(dir.get("t.csv"));
   std::map<std::string, std::map<std::string, const std::map<std::string, std::string>*>> choice;
   for (const auto& row : tidy) {
     const auto*& best = choice[row.at("series")][row.at("seed")];
     if (!best || std::stod(row.at("sic")) < std::stod(best->at("sic"))) best = &row;
   }
-  const auto summary = readCsv(dir.get("s.csv"));
-  const auto stab = readCsv(dir.get("stab.csv"));
+  const auto summary = csvRows(dir.get("s.csv"));
+  const auto stab = csvRows(dir.get("stab.csv"));
   ASSERT_EQ(stab.size(), 2u);
   for (const auto& s : stab) {
     SCOPED_TRACE(s.at("series"));
@@ -386,7 +367,7 @@ TEST(StudyCollect, AnUntestableChoiceIsNamedAndTheVerdictSaysWhichNetworkItComes
   ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
   const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--summary", "s.csv", "--stability", "stab.csv"});
   ASSERT_EQ(c.status, 0) << c.out << c.err;
-  const auto summary = readCsv(dir.get("s.csv"));
+  const auto summary = csvRows(dir.get("s.csv"));
   const std::map<std::string, std::string>* chosen = nullptr;
   for (const auto& g : summary) {
     if (g.at("sic_choice") == "1") chosen = &g;
@@ -402,7 +383,7 @@ TEST(StudyCollect, AnUntestableChoiceIsNamedAndTheVerdictSaysWhichNetworkItComes
   EXPECT_NE(c.out.find("   not testable: 20 observations for "), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("   in its place the smallest SIC with a test:"), std::string::npos) << c.out;
   // The stability row's verdict is the fallback's: the testable network of smallest SIC.
-  const auto stab = readCsv(dir.get("stab.csv"));
+  const auto stab = csvRows(dir.get("stab.csv"));
   ASSERT_EQ(stab.size(), 1u);
   EXPECT_EQ(stab[0].at("fallback"), "1");
   double best = INFINITY;
@@ -429,7 +410,7 @@ TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {
   ASSERT_EQ(runProcess(dir, studyTool, {"run", "st"}).status, 0);
   const ProcessRun one = runProcess(dir, studyTool, {"collect", "st", "--blocks", "1", "--csv", "t.csv"});
   ASSERT_EQ(one.status, 0) << one.err;
-  const double report = std::stod(readCsv(dir.get("t.csv")).at(1).at("lambda_max"));
+  const double report = std::stod(csvRows(dir.get("t.csv")).at(1).at("lambda_max"));
   const std::vector<std::string> f1 = printedLine(one.out, "Largest exponent over", 1, "s-l1-s4");
   ASSERT_EQ(f1.size(), 6u);  // series, run, h, report, file, block 1
   EXPECT_NEAR(std::stod(f1[3]), report, 5e-7);
@@ -519,7 +500,7 @@ TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne)
   EXPECT_EQ(verdict[1], "1");
   EXPECT_EQ(verdict[3], "2");
   EXPECT_EQ(verdict.back(), "1/4");
-  const auto tidy = readCsv(dir.get("t.csv"));
+  const auto tidy = csvRows(dir.get("t.csv"));
   ASSERT_EQ(tidy.size(), 2u);
   for (const auto& row : tidy) EXPECT_EQ(row.at("run"), "s-l1-s2");
 }

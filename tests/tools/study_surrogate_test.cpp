@@ -148,34 +148,6 @@ TEST(SurrogateTest, RejectionNeedsNineteenSurrogatesAndPAtMostFivePerCent) {
   }
 }
 
-std::string seriesText(const std::vector<double>& x) {
-  std::string s;
-  char b[40];
-  for (double v : x) {
-    std::snprintf(b, sizeof b, "%.17g\n", v);
-    s += b;
-  }
-  return s;
-}
-
-// The rows of a CSV without quoted fields, by the header's names.
-std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : splitLines(text)) {
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
-    rows.push_back(f);
-  }
-  std::vector<std::map<std::string, std::string>> out;
-  for (size_t i = 1; i < rows.size(); ++i) {
-    std::map<std::string, std::string> m;
-    for (size_t c = 0; c < rows[0].size() && c < rows[i].size(); ++c) m[rows[0][c]] = rows[i][c];
-    out.push_back(m);
-  }
-  return out;
-}
-
 TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   NEED_STUDY_TOOLS();
   // 300 values each, 2 lags, 1..3 hidden units, one seed, at most 300

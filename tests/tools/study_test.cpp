@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/series.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "study_tools.h"
@@ -26,19 +27,6 @@ namespace tarno::test {
 namespace {
 
 const std::string study = TARNO_STUDY;
-
-// A series of n values of the logistic map from x0, one per line.
-std::string logisticSeries(int n, double x0) {
-  std::string s;
-  double x = x0;
-  char buf[32];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%.17g\n", x);
-    s += buf;
-    x = 4.0 * x * (1.0 - x);
-  }
-  return s;
-}
 
 // The names of the entries of a folder, sorted; empty when it does not exist.
 std::vector<std::string> entries(const std::string& path) {
@@ -92,8 +80,8 @@ std::string runOfCommand(const std::string& command) { return command.substr(com
 TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
-  dir.put("a.txt", logisticSeries(40, 0.3));
-  dir.put("b.series", logisticSeries(30, 0.7));
+  dir.put("a.txt", seriesText(logisticOrbit(40, 0.3)));
+  dir.put("b.series", seriesText(logisticOrbit(30, 0.7)));
   mkdir(dir.path("out").c_str(), 0755);
   const ProcessRun r = runProcess(dir, study, {"init", "out/st", "a.txt", "b.series", "--lags", "1,3", "--hidden", "1-2",
                                                "--seeds", "5-6", "--maxit", "20"});
@@ -165,8 +153,8 @@ TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
   // a with its own transforms (listed out of order), b with the study's: the
   // one study's runs are those of a study per transform, file for file.
   ScratchDir dir;
-  dir.put("a.txt", logisticSeries(50, 0.3));  // positive values: their logarithms exist
-  dir.put("b.txt", logisticSeries(50, 0.6));
+  dir.put("a.txt", seriesText(logisticOrbit(50, 0.3)));  // positive values: their logarithms exist
+  dir.put("b.txt", seriesText(logisticOrbit(50, 0.6)));
   const std::vector<std::string> common = {"--lags", "1-2", "--hidden", "1-2", "--seeds", "1-2", "--exponents",
                                            "--fitted", "--maxit", "20"};
   const auto init = [&](std::vector<std::string> args) {
@@ -235,7 +223,7 @@ TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
 TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
-  dir.put("s.txt", logisticSeries(40, 0.3));
+  dir.put("s.txt", seriesText(logisticOrbit(40, 0.3)));
   ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-2", "--hidden", "1", "--seeds", "1-3"}).status, 0);
   // Lines 1 and 3 finished: the array is the other four.
   ASSERT_EQ(runProcess(dir, study, {"task", "st", "1"}).status, 0);
@@ -324,7 +312,7 @@ TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
 TEST(StudyRun, FinishedRunsMatchAPlainRunAndAFailedRunIsRecordedAndRetried) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
-  dir.put("s.txt", logisticSeries(120, 0.3));
+  dir.put("s.txt", seriesText(logisticOrbit(120, 0.3)));
   ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-2", "--hidden", "1-2", "--seeds", "1-2",
                                     "--exponents", "--maxit", "20"}).status, 0);
   // The data file of one run ends after five observations: tarno stops with status 1.
@@ -423,7 +411,7 @@ TEST(StudyRun, AStudyFolderNamedWithBlanksAndShellCharactersIsJustAName) {
   // cannot carry such a path, and says so.
   NEED_STUDY_TOOLS();
   ScratchDir dir;
-  dir.put("s.txt", logisticSeries(60, 0.3));
+  dir.put("s.txt", seriesText(logisticOrbit(60, 0.3)));
   const std::string name = "my study;touch injected";
   ASSERT_EQ(runProcess(dir, study, {"init", name, "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}).status, 0);
   const ProcessRun r = runProcess(dir, study, {"run", name});
@@ -442,7 +430,7 @@ TEST(StudyRun, AStudyFolderNamedWithBlanksAndShellCharactersIsJustAName) {
 TEST(StudyRun, AStudyKilledMidRunResumesAndRunsEveryRunExactlyOnce) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
-  dir.put("s.txt", logisticSeries(3000, 0.3));
+  dir.put("s.txt", seriesText(logisticOrbit(3000, 0.3)));
   ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-3", "--hidden", "1-3", "--seeds", "1-4",
                                     "--exponents"}).status, 0);
   const std::vector<std::string> runs = runNames(dir.path("st"));

@@ -81,30 +81,6 @@ double upperTail(double t) {
   return std::exp(-t * t / 2) / std::sqrt(2 * M_PI) * s * h / 3;
 }
 
-// The CSV as one map of column to text per row.
-std::vector<std::map<std::string, std::string>> readCsv(const std::string& text) {
-  std::vector<std::string> lines = splitLines(text);
-  auto split = [](const std::string& l) {
-    std::vector<std::string> f;
-    std::stringstream s(l);
-    std::string x;
-    while (std::getline(s, x, ',')) f.push_back(x);
-    if (!l.empty() && l.back() == ',') f.push_back("");  // an empty last field
-    return f;
-  };
-  std::vector<std::map<std::string, std::string>> rows;
-  if (lines.empty()) return rows;
-  const std::vector<std::string> head = split(lines[0]);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> f = split(lines[i]);
-    EXPECT_EQ(f.size(), head.size()) << lines[i];
-    std::map<std::string, std::string> row;
-    for (size_t k = 0; k < head.size() && k < f.size(); ++k) row[head[k]] = f[k];
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // A number of the CSV; strtod, since the p-values of large t are subnormal.
 double val(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
@@ -125,7 +101,7 @@ TEST(SummaryOfARun, VerdictMatchesTheFiguresOfTheReport) {
   size_t best = 0;
   for (size_t i = 1; i < models.size(); ++i)
     if (models[i].sic < models[best].sic) best = i;
-  const auto rows = readCsv(dir.get("run.csv"));
+  const auto rows = csvRows(dir.get("run.csv"));
   ASSERT_EQ(rows.size(), models.size());
   for (size_t i = 0; i < models.size(); ++i) {
     const Model& m = models[i];
@@ -302,7 +278,7 @@ LimitRun limitRun(int maxit) {
   EXPECT_EQ(runProcess(dir, tarno, {"run.ctl"}, diagnosticsIn("run.diag")).status, 0);
   EXPECT_EQ(runProcess(dir, summary, {"run.out", "--diagnostics", "run.diag", "--csv", "run.csv"}).status, 0);
   const auto lines = diagnosticsLines(dir.get("run.diag"));
-  const auto rows = readCsv(dir.get("run.csv"));
+  const auto rows = csvRows(dir.get("run.csv"));
   if (lines.size() == 2 && rows.size() == 2) {
     r.diag = lines[1];
     r.row = rows[1];

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/series.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -34,19 +35,6 @@ std::string stepSeries(int n) {
     state = state * 1103515245u + 12345u;
     const double u = double((state >> 8) & 0xffff) / 65536.0;
     x = (x > 0 ? -0.5 : 0.5) + 0.6 * (u - 0.5);
-  }
-  return s;
-}
-
-// n values of the logistic map from 0.3.
-std::string logisticSeries(int n) {
-  std::string s;
-  double x = 0.3;
-  char buf[32];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%.17g\n", x);
-    s += buf;
-    x = 4.0 * x * (1.0 - x);
   }
   return s;
 }
@@ -85,7 +73,7 @@ TEST(SummaryUntestable, FlooredAndInterpolatingNetworksAreNamedAndNeverDecisive)
       {"a step fit on the floor", stepSeries(200), {"--lags", "1", "--hmin", "1", "--hmax", "1", "--maxit", "1000"},
        "flat", " of the 199 observations ("},
       // 4 lags, 3 hidden units: 19 weights for 20 observations.
-      {"an interpolating network", logisticSeries(24), {"--lags", "4", "--hmin", "3", "--hmax", "3", "--maxit", "1000"},
+      {"an interpolating network", seriesText(logisticOrbit(24, 0.3)), {"--lags", "4", "--hmin", "3", "--hmax", "3", "--maxit", "1000"},
        "interpolating", "20 observations for 19 weights (1.05 per weight, below 3): the network can nearly interpolate"},
   };
   for (const Case& c : cases) {
