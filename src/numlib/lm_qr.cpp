@@ -22,10 +22,10 @@ constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 // Members of a team at the most, as measured at capacity (7000 x 441, 15
 // threads). A panel kernel (leaf, stack) makes its panels in order on one
 // member: a second member updates the other blocks meanwhile, and any more
-// only wait for the next panel (a one-member trial reduction costs about as
-// much as one of seven). The pivoted QR costs a barrier per column, which
-// waits for the slowest member: with 15 members a run took 4 times as long
-// with three cores busy elsewhere, with 4 it holds.
+// only wait for the next panel: with teams of two the run took the same time
+// in 60 % of the CPU time of teams of up to seven. The pivoted QR costs a
+// barrier per column, which waits for the slowest member: with 15 members a
+// run took 4 times as long with three cores busy elsewhere, with 4 it holds.
 constexpr int32_t panelTeamMost = 2;
 constexpr int32_t pivotTeamMost = 4;
 // Workspace of one leaf or combination, for its team.
@@ -189,7 +189,8 @@ void singleTask(int32_t t, void* ctx) {
 
 // Runs the ntasks tasks at once, one a thread or, when they leave at least
 // half the threads free, each on a team of up to most members (at most
-// panelTeamMost): tasks that fill the threads do better each on one.
+// panelTeamMost): tasks that fill the threads do better each on one (seven
+// leaves on fifteen threads: the same time in a sixth less CPU time).
 void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
   TeamSync syncs[maxblk];
   TaskTeams tt{&job, part, 1, syncs};
