@@ -74,10 +74,28 @@ TEST(ExactExp, SweepsOverTheRanges) {
   for (const Range& r : ranges) {
     SCOPED_TRACE(r.lo);
     std::uniform_real_distribution<double> u(r.lo, r.hi);
-    std::vector<double> x(200000);
+    std::vector<double> x(400000);
     for (double& v : x) v = u(gen);
     EXPECT_EQ(mismatches(x), 0);
   }
+}
+
+// Arguments whose exponential lies within a few thousandths of a last place
+// of a rounding boundary: x = log m for m halfway between neighbouring
+// doubles near 1, on both sides of 1 (where the last place halves), so that
+// e^x = m (1 + d) with |d| <= |x| 2^-53. Only std::exp may decide these.
+TEST(ExactExp, ArgumentsNearRoundingBoundaries) {
+  std::mt19937_64 gen(23);
+  std::uniform_int_distribution<int64_t> steps(-(int64_t{1} << 45), int64_t{1} << 45);
+  std::vector<double> x(200000);
+  for (double& v : x) {
+    const int64_t j = steps(gen);
+    // m = 1 + (j + 1/2) 2^-52 above 1, 1 + (j + 1/2) 2^-53 below it.
+    const long double step = j >= 0 ? 0x1p-52L : 0x1p-53L;
+    const long double m = 1.0L + (static_cast<long double>(j) + 0.5L) * step;
+    v = static_cast<double>(logl(m));
+  }
+  EXPECT_EQ(mismatches(x), 0);
 }
 
 }  // namespace
