@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "estimate/sicval.h"
+#include "lyapunov/exponent_estimate.h"
 #include "lyapunov/lyapex.h"
 #include "network/input_derivs.h"
 #include "network/network.h"
@@ -30,11 +31,12 @@ void derRecord(const Layout& layout, int32_t t, int32_t nlag) {
   derf.write(layout, nrw.deritems, 1 + nlag);
 }
 
-// Whether every derivative of row t is numerically zero (|d| <= flattol): the
-// fitted map is flat there, every hidden unit saturated.
+// Whether every derivative of row t is numerically zero (|d| at or below the
+// exponent step's tolerance on |R(i, i)|): the fitted map is flat there, every
+// hidden unit saturated.
 bool flatAt(int32_t t, int32_t nlag) {
   for (int32_t m = 1; m <= nlag; ++m) {
-    if (std::fabs(deriv[dpos(t, m)]) > flattol) return false;
+    if (std::fabs(deriv[dpos(t, m)]) > lyatolr) return false;
   }
   return true;
 }

@@ -15,10 +15,6 @@ namespace tarno {
 // records fitquality (flat observations here, floored terms in the exponent step).
 void netReport();
 
-// The magnitude at or below which a derivative counts as zero, for the count of
-// flat observations (fitquality.flatobs): the exponent step's tolerance on |R(i, i)|.
-inline constexpr double flattol = 1e-10;
-
 // Layout of the per-network summary line, for its writer and for the
 // companions that read a report back: nq, MSE and SIC.
 inline constexpr char summaryLayout[] =

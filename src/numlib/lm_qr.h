@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 namespace tarno {
 
 // Factors the m x n Jacobian J (fjac, leading dimension ldfjac) with the
