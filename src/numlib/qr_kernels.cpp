@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "numlib/narrow_qr.h"
+#include "numlib/qr_lanes.h"
+
 namespace tarno {
 
 namespace {
@@ -106,6 +109,10 @@ struct LeafSteps : PanelSteps {
 };
 
 void leaf(int32_t m, int32_t nc, double* a, int32_t lda, double* work, const QrTeam& team) {
+  if (nc <= narrowMost) {
+    if (team.member == 0) narrowLeaf(m, nc, a, lda);
+    return;
+  }
   LeafSteps steps(m, nc, a, lda, work, team.member);
   runPanels(steps.size, nc, qrLeafBlock, team, steps);
   // The reflectors are cleared once no member needs them.
@@ -135,14 +142,11 @@ void stackPanel(int32_t n, int32_t k0, double* ap, int32_t lda, double* bp, int3
   // Reflector k: unit in row k of A, vector in rows 0..k of B's column k.
   for (int32_t k = k0; k < pe; ++k) {
     auto x = b.col(k).head(k + 1);
-    const double alpha = a(k, k);
-    const double xnorm = x.norm();
-    double tau = 0.0;
-    if (xnorm != 0.0) {
-      const double beta = -std::copysign(std::hypot(alpha, xnorm), alpha);
-      tau = (beta - alpha) / beta;
-      x *= 1.0 / (alpha - beta);
-      a(k, k) = beta;
+    const lanes::Reflector h = lanes::reflector(a(k, k), x.norm());
+    const double tau = h.tau;
+    if (tau != 0.0) {
+      x *= h.vscale;
+      a(k, k) = h.beta;
     }
     p.tau[k - k0] = tau;
     if (tau == 0.0 || k + 1 == pe) continue;
@@ -215,6 +219,10 @@ struct StackSteps : PanelSteps {
 };
 
 void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work, const QrTeam& team) {
+  if (nc <= narrowMost) {
+    if (team.member == 0) narrowStack(n, nc, a, lda, b, ldb);
+    return;
+  }
   StackSteps steps(n, nc, a, lda, b, ldb, work, team.member);
   runPanels(n, nc, qrBlock, team, steps);
 }
@@ -247,7 +255,6 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
   double* vn1 = vbuf + ldw;
   double* vn2 = vn1 + ldw;
   auto slot = [&](int32_t k, int32_t m) { return slots + 8 * (static_cast<int64_t>(k & 1) * nm + m); };
-  auto column = [&](int32_t c) { return Vector(w + c * ldw, n); };
   // The partial norms are computed again when downdating them would lose
   // more than half the digits.
   const double tol3z = std::sqrt(std::numeric_limits<double>::epsilon());
@@ -255,8 +262,9 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
   double best = 0.0;
   int32_t bestc = -1;
   for (int32_t c = me, s = 0; c < n; c += nm, ++s) {
-    column(c) = Eigen::Map<const Eigen::VectorXd>(r + static_cast<int64_t>(c) * ldr, n);
-    vn1[s] = vn2[s] = column(c).norm();
+    double* wc = w + c * ldw;
+    std::copy_n(r + static_cast<int64_t>(c) * ldr, n, wc);
+    vn1[s] = vn2[s] = std::sqrt(lanes::dot(n, wc, wc));
     if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
   }
   slot(0, me)[0] = best;
@@ -276,18 +284,14 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
     // Reflector I - tau u u^T with u = [1; v] that maps rows k.. of column p to beta e_k.
     const double* cp = w + p * ldw;
     const int32_t nv = n - k - 1;
-    Vector v(vbuf, nv);
-    const double alpha = cp[k];
-    const double xnorm = Eigen::Map<const Eigen::VectorXd>(cp + k + 1, nv).norm();
-    double tau = 0.0;
-    double b = alpha;
-    if (xnorm != 0.0) {
-      b = -std::copysign(std::hypot(alpha, xnorm), alpha);
-      tau = (b - alpha) / b;
-      v = Eigen::Map<const Eigen::VectorXd>(cp + k + 1, nv) * (1.0 / (alpha - b));
+    const double* v = vbuf;
+    const lanes::Reflector h = lanes::reflector(cp[k], std::sqrt(lanes::dot(nv, cp + k + 1, cp + k + 1)));
+    const double tau = h.tau;
+    if (tau != 0.0) {
+      for (int32_t i = 0; i < nv; ++i) vbuf[i] = cp[k + 1 + i] * h.vscale;
     }
     if (p % nm == me) {
-      beta[k] = b;
+      beta[k] = h.beta;
       vn1[p / nm] = -1.0;
     }
     best = 0.0;
@@ -295,18 +299,18 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
     for (int32_t c = me, s = 0; c < n; c += nm, ++s) {
       if (vn1[s] == -1.0) continue;
       double* a = w + c * ldw;
-      Vector tail(a + k + 1, nv);
+      double* tail = a + k + 1;
       if (tau != 0.0) {
-        const double h = tau * (a[k] + v.dot(tail));
-        a[k] -= h;
-        tail -= h * v;
+        const double hk = tau * (a[k] + lanes::dot(nv, v, tail));
+        a[k] -= hk;
+        lanes::axpy(nv, hk, v, tail);
       }
       if (vn1[s] != 0.0) {
         const double ratio = std::fabs(a[k]) / vn1[s];
         const double temp = std::max(0.0, (1.0 - ratio) * (1.0 + ratio));
         const double drop = vn1[s] / vn2[s];
         if (temp * drop * drop <= tol3z) {
-          vn1[s] = vn2[s] = nv > 0 ? tail.norm() : 0.0;
+          vn1[s] = vn2[s] = nv > 0 ? std::sqrt(lanes::dot(nv, tail, tail)) : 0.0;
         } else {
           vn1[s] *= std::sqrt(temp);
         }
@@ -314,10 +318,9 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
       if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
     }
     if (me == 0 && tau != 0.0) {
-      Vector tail(qtf + k + 1, nv);
-      const double h = tau * (qtf[k] + v.dot(tail));
-      qtf[k] -= h;
-      tail -= h * v;
+      const double hk = tau * (qtf[k] + lanes::dot(nv, v, qtf + k + 1));
+      qtf[k] -= hk;
+      lanes::axpy(nv, hk, v, qtf + k + 1);
     }
     slot(k + 1, me)[0] = best;
     slot(k + 1, me)[1] = bestc;

@@ -1,0 +1,34 @@
+// Householder QR of narrow matrices (up to narrowMost columns) on one thread,
+// in the lanes' fixed order: the same bits at every instruction-set level.
+#pragma once
+
+#include <cstdint>
+
+namespace tarno {
+
+// Columns up to which the kernels' leaf and stack take these forms.
+constexpr int32_t narrowMost = 64;
+
+// Householder QR in place of the m x nc matrix a (m >= 1, nc <= narrowMost,
+// column-major, leading dimension lda): on return the upper triangle of the
+// first min(m, nc) rows is R (a trapezoid when m < nc) with zeros below the
+// diagonal there; the rows below are overwritten. Reflector k is made from
+// column k as the lanes' reflector gives it, with the norm of its part
+// below the diagonal from lanes::dot. The reflectors are made four at a time
+// (a panel) and each panel is applied to the columns right of it as one
+// block reflector I - V T V^T (T upper triangular), in register tiles of
+// four columns, so that the columns are read once per panel rather than
+// twice per reflector. Backward stable as the column-by-column Householder
+// QR is: R is the exact triangle of a + E with ||E e_j|| <= c m nc u ||a e_j||
+// (u = 2^-53, c a small constant), whatever the condition of a.
+// Uses no memory but its arguments and the stack.
+void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda);
+
+// QR of the stacked [A; B] of two n x nc matrices (n <= nc <= narrowMost) whose
+// first n columns are upper triangular, reflector by reflector: reflector k
+// touches row k of A and rows 0..k of B only and is applied to the columns
+// right of it at once. On return A holds the triangle R of the first n
+// columns and the transformed last nc - n columns; B is overwritten.
+void narrowStack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb);
+
+}  // namespace tarno
