@@ -38,7 +38,7 @@ namespace {
 constexpr int32_t spins = 4096;  // pause instructions before a wait sleeps
 
 struct alignas(64) Slot {
-  std::atomic<uint32_t> ticket{0};  // the number of the worker's latest job
+  WaitWord ticket;  // the number of the worker's latest job
 };
 
 // The job word: bits 32..63 the job's number, 16..31 its blocks, 0..15 the
@@ -58,23 +58,8 @@ struct Pool {
   BlockTask task = nullptr;
   void* ctx = nullptr;
   alignas(64) std::atomic<uint64_t> word{0};
-  alignas(64) std::atomic<int32_t> finished{0};  // blocks of the current job finished
+  alignas(64) WaitWord finished;  // blocks of the current job finished
 };
-
-// Waits until value differs from old: spins, then sleeps; returns the new value.
-template <class T>
-T awaitChange(const std::atomic<T>& value, T old) {
-  for (int32_t k = 0; k < spins; ++k) {
-    const T now = value.load(std::memory_order_acquire);
-    if (now != old) return now;
-    __builtin_ia32_pause();
-  }
-  for (;;) {
-    value.wait(old, std::memory_order_acquire);
-    const T now = value.load(std::memory_order_acquire);
-    if (now != old) return now;
-  }
-}
 
 Pool pool;
 
@@ -117,7 +102,7 @@ void runblocks() {
     if (!pool.word.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
     pool.task(next, pool.ctx);
-    if (pool.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == nblk) pool.finished.notify_one();
+    pool.finished.add(1);
     word = pool.word.load(std::memory_order_acquire);
   }
 }
@@ -125,7 +110,7 @@ void runblocks() {
 // Worker w, started when its ticket was seen: it runs the jobs of the later tickets.
 void workerloop(int32_t w, uint32_t seen) {
   for (;;) {
-    seen = awaitChange(pool.slots[w].ticket, seen);
+    seen = pool.slots[w].ticket.awaitChange(seen);
     if (pool.quit) return;
     runblocks();
   }
@@ -134,8 +119,7 @@ void workerloop(int32_t w, uint32_t seen) {
 // Hands the current job (or the quit) to workers 0..nwake-1.
 void callworkers(int32_t nwake) {
   for (int32_t k = 0; k < nwake; ++k) {
-    pool.slots[k].ticket.store(pool.jobs, std::memory_order_release);
-    pool.slots[k].ticket.notify_one();
+    pool.slots[k].ticket.set(pool.jobs);
   }
 }
 
@@ -157,7 +141,7 @@ PoolEnd poolend;
 void startworkers() {
   if (pool.nthr == 0) pool.nthr = startcount();
   for (int32_t k = 0; k + 1 < pool.nthr; ++k) {
-    pool.workers[k] = std::thread(workerloop, k, pool.slots[k].ticket.load(std::memory_order_relaxed));
+    pool.workers[k] = std::thread(workerloop, k, pool.slots[k].ticket.load());
   }
   pool.nworkers = pool.nthr - 1;
 }
@@ -207,18 +191,18 @@ void runjob(int32_t nblk, BlockTask task, void* ctx, bool team) {
   if (pool.nworkers + 1 != pool.nthr) startworkers();
   pool.task = task;
   pool.ctx = ctx;
-  pool.finished.store(0, std::memory_order_relaxed);
+  pool.finished.set(0);
   ++pool.jobs;
   pool.word.store(jobWord(pool.jobs, nblk, team ? 1 : 0), std::memory_order_release);
   callworkers(std::min(nblk - 1, pool.nworkers));
   if (team) {
     task(0, ctx);
-    pool.finished.fetch_add(1, std::memory_order_acq_rel);
+    pool.finished.add(1);
   } else {
     runblocks();
   }
-  for (int32_t done = pool.finished.load(std::memory_order_acquire); done != nblk;)
-    done = awaitChange(pool.finished, done);
+  for (uint32_t done = pool.finished.load(); done != static_cast<uint32_t>(nblk);)
+    done = pool.finished.awaitChange(done);
 }
 
 void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
@@ -242,25 +226,55 @@ void parallelTeam(int32_t members, BlockTask task, void* ctx) {
   runjob(members, task, ctx, true);
 }
 
+// A sleeper counts itself before its last look at the word and the kernel's
+// own; a change is made before the sleepers are counted, all in one total
+// order (sequentially consistent), so that either the sleeper sees the change
+// or the changer sees the sleeper.
+uint32_t WaitWord::awaitChange(uint32_t old) {
+  for (int32_t k = 0; k < spins; ++k) {
+    const uint32_t now = value_.load(std::memory_order_acquire);
+    if (now != old) return now;
+    __builtin_ia32_pause();
+  }
+  for (;;) {
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    value_.wait(old, std::memory_order_seq_cst);
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    const uint32_t now = value_.load(std::memory_order_acquire);
+    if (now != old) return now;
+  }
+}
+
+void WaitWord::wake() {
+  if (sleepers_.load(std::memory_order_seq_cst) != 0) value_.notify_all();
+}
+
+void WaitWord::set(uint32_t v) {
+  value_.store(v, std::memory_order_seq_cst);
+  wake();
+}
+
+uint32_t WaitWord::add(uint32_t k) {
+  const uint32_t now = value_.fetch_add(k, std::memory_order_seq_cst) + k;
+  wake();
+  return now;
+}
+
 void TeamBarrier::wait(int32_t members) {
   if (members == 1) return;
-  const uint32_t phase = phase_.load(std::memory_order_acquire);
+  const uint32_t phase = phase_.load();
   if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
     arrived_.store(0, std::memory_order_relaxed);
-    phase_.store(phase + 1, std::memory_order_release);
-    phase_.notify_all();
+    phase_.set(phase + 1);
     return;
   }
-  awaitChange(phase_, phase);
+  phase_.awaitChange(phase);
 }
 
-void TeamProgress::post(int32_t k) {
-  done_.store(k + 1, std::memory_order_release);
-  done_.notify_all();
-}
+void TeamProgress::post(int32_t k) { done_.set(static_cast<uint32_t>(k + 1)); }
 
 void TeamProgress::await(int32_t k) {
-  for (int32_t done = done_.load(std::memory_order_acquire); done <= k;) done = awaitChange(done_, done);
+  for (uint32_t done = done_.load(); static_cast<int32_t>(done) <= k;) done = done_.awaitChange(done);
 }
 
 }  // namespace tarno

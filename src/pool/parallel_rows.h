@@ -47,6 +47,26 @@ void blocksInline(bool on);
 int32_t teamMembers(int32_t most);
 void parallelTeam(int32_t members, BlockTask task, void* ctx);
 
+// A word that threads wait on for a change. A waiter spins for a few tens of
+// microseconds, then sleeps in the kernel; a change wakes the sleepers, and
+// costs no system call when none sleeps (a notification of a C++ atomic makes
+// one whenever any thread sleeps on an address that shares its wait slot).
+class WaitWord {
+ public:
+  uint32_t load() const { return value_.load(std::memory_order_acquire); }
+  // Sets the word to v, or adds k to it (returning the new value), and wakes
+  // every thread waiting for a change.
+  void set(uint32_t v);
+  uint32_t add(uint32_t k);
+  // Returns the word once it differs from old.
+  uint32_t awaitChange(uint32_t old);
+
+ private:
+  void wake();
+  std::atomic<uint32_t> value_{0};
+  std::atomic<int32_t> sleepers_{0};
+};
+
 // A barrier for the members of one parallelTeam call: wait(members) returns
 // once every one of the members has called it as often as the caller. A
 // waiting member spins for a few tens of microseconds, then sleeps.
@@ -56,7 +76,7 @@ class TeamBarrier {
 
  private:
   alignas(64) std::atomic<int32_t> arrived_{0};
-  alignas(64) std::atomic<uint32_t> phase_{0};
+  alignas(64) WaitWord phase_;
 };
 
 // The steps of one parallelTeam call that its members have finished, for
@@ -69,7 +89,7 @@ class TeamProgress {
   void await(int32_t k);
 
  private:
-  alignas(64) std::atomic<int32_t> done_{0};  // steps 0..done_-1 are done
+  alignas(64) WaitWord done_;  // steps 0..done_-1 are done
 };
 
 // One task over rows: computes rows t0..t1-1 of a job; ctx is the job's data.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace tarno {
@@ -132,6 +134,31 @@ TEST(LmParallel, TeamMembersRunTogetherAndSeeEachOthersWrites) {
     blocksInline(false);
   }
   setThreads(0);
+}
+
+// A waiter asleep in the kernel is woken by each change: two threads hand a
+// turn back and forth, one of them pausing past the spin before each hand-back
+// so that the other sleeps; a lost wake-up would hang the test.
+TEST(LmParallel, WaitWordWakesASleepingWaiter) {
+  WaitWord ping, pong;
+  constexpr uint32_t rounds = 200;
+  std::thread other([&] {
+    for (uint32_t k = 1; k <= rounds; ++k) {
+      ping.awaitChange(k - 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(k % 2 == 0 ? 300 : 0));
+      if (k % 3 == 0) {
+        pong.add(1);
+      } else {
+        pong.set(k);
+      }
+    }
+  });
+  for (uint32_t k = 1; k <= rounds; ++k) {
+    ping.set(k);
+    EXPECT_EQ(pong.awaitChange(k - 1), k);
+  }
+  other.join();
+  EXPECT_EQ(pong.load(), rounds);
 }
 
 // The thread count comes from TARNO_THREADS when it is an integer 1..maxthr,

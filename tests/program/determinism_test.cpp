@@ -110,17 +110,25 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
 }
 
 // Each copy of the kernels' library gives the same bits on one thread and on
-// fifteen; the loader is held to each level the processor has.
+// fifteen; the loader is held to each level the processor has. Networks of
+// up to 64 weights are factored in the lanes' fixed order and give the same
+// bits at every level; wider ones use Eigen's blocked kernels, whose bits
+// may differ between levels.
 TEST(Determinism, KernelsAtEachLevelSameWithOneAndFifteenThreads) {
-  const ControlSpec spec = specFor(5000, 4, 6, 6);
-  const std::string data = test::dataText(series(5004), 4);
+  const ControlSpec narrow = specFor(5000, 4, 6, 6);  // 37 weights
+  const std::string narrowData = test::dataText(series(5004), 4);
+  const ControlSpec wide = specFor(1500, 10, 12, 12);  // 145 weights
+  const std::string wideData = test::dataText(series(1510), 10);
+  const Outcome own = runWith("1", "", narrow, narrowData);
+  ASSERT_EQ(own.status, exitOk) << own.console;
   for (const char* level : {"x86-64-v4", "x86-64-v3", "none"}) {
     if (std::string(level) == "x86-64-v4" && !__builtin_cpu_supports("x86-64-v4")) continue;
     if (std::string(level) == "x86-64-v3" && !__builtin_cpu_supports("x86-64-v3")) continue;
     SCOPED_TRACE(level);
-    const Outcome one = runWith("1", level, spec, data);
+    expectSame(runWith("15", level, narrow, narrowData), own);
+    const Outcome one = runWith("1", level, wide, wideData);
     ASSERT_EQ(one.status, exitOk) << one.console;
-    expectSame(runWith("15", level, spec, data), one);
+    expectSame(runWith("15", level, wide, wideData), one);
   }
 }
 
