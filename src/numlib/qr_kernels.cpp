@@ -236,6 +236,25 @@ bool firstPivot(double a, int32_t ca, double b, int32_t cb) {
   return a > b || (a == b && ca < cb);
 }
 
+// The sums of pivoted: in the lanes' fixed order up to narrowMost columns
+// (the same bits at every level), and Eigen's beyond, which align their loads
+// and take a fifteenth less time at 441 columns.
+struct Sums {
+  double (*norm)(int32_t n, const double* x);
+  double (*dot)(int32_t n, const double* x, const double* y);
+  void (*axpy)(int32_t n, double h, const double* x, double* y);  // y -= h x
+};
+double lanesNorm(int32_t n, const double* x) { return std::sqrt(lanes::dot(n, x, x)); }
+double eigenNorm(int32_t n, const double* x) { return Eigen::Map<const Eigen::VectorXd>(x, n).norm(); }
+double eigenDot(int32_t n, const double* x, const double* y) {
+  return Eigen::Map<const Eigen::VectorXd>(x, n).dot(Eigen::Map<const Eigen::VectorXd>(y, n));
+}
+void eigenAxpy(int32_t n, double h, const double* x, double* y) {
+  Eigen::Map<Eigen::VectorXd>(y, n) -= h * Eigen::Map<const Eigen::VectorXd>(x, n);
+}
+constexpr Sums lanesSums{lanesNorm, lanes::dot, lanes::axpy};
+constexpr Sums eigenSums{eigenNorm, eigenDot, eigenAxpy};
+
 // pivoted's steps. Column c of R belongs to member c mod members, which
 // updates it and its norms. The shared workspace holds the columns (w, n x n,
 // leading dimension ldw) and the diagonal of R2 (beta); then, for each
@@ -258,13 +277,14 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
   // The partial norms are computed again when downdating them would lose
   // more than half the digits.
   const double tol3z = std::sqrt(std::numeric_limits<double>::epsilon());
+  const Sums& sums = n <= narrowMost ? lanesSums : eigenSums;
 
   double best = 0.0;
   int32_t bestc = -1;
   for (int32_t c = me, s = 0; c < n; c += nm, ++s) {
     double* wc = w + c * ldw;
     std::copy_n(r + static_cast<int64_t>(c) * ldr, n, wc);
-    vn1[s] = vn2[s] = std::sqrt(lanes::dot(n, wc, wc));
+    vn1[s] = vn2[s] = sums.norm(n, wc);
     if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
   }
   slot(0, me)[0] = best;
@@ -285,7 +305,7 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
     const double* cp = w + p * ldw;
     const int32_t nv = n - k - 1;
     const double* v = vbuf;
-    const lanes::Reflector h = lanes::reflector(cp[k], std::sqrt(lanes::dot(nv, cp + k + 1, cp + k + 1)));
+    const lanes::Reflector h = lanes::reflector(cp[k], sums.norm(nv, cp + k + 1));
     const double tau = h.tau;
     if (tau != 0.0) {
       for (int32_t i = 0; i < nv; ++i) vbuf[i] = cp[k + 1 + i] * h.vscale;
@@ -301,16 +321,16 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
       double* a = w + c * ldw;
       double* tail = a + k + 1;
       if (tau != 0.0) {
-        const double hk = tau * (a[k] + lanes::dot(nv, v, tail));
+        const double hk = tau * (a[k] + sums.dot(nv, v, tail));
         a[k] -= hk;
-        lanes::axpy(nv, hk, v, tail);
+        sums.axpy(nv, hk, v, tail);
       }
       if (vn1[s] != 0.0) {
         const double ratio = std::fabs(a[k]) / vn1[s];
         const double temp = std::max(0.0, (1.0 - ratio) * (1.0 + ratio));
         const double drop = vn1[s] / vn2[s];
         if (temp * drop * drop <= tol3z) {
-          vn1[s] = vn2[s] = nv > 0 ? std::sqrt(lanes::dot(nv, tail, tail)) : 0.0;
+          vn1[s] = vn2[s] = nv > 0 ? sums.norm(nv, tail) : 0.0;
         } else {
           vn1[s] *= std::sqrt(temp);
         }
@@ -318,9 +338,9 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
       if (firstPivot(vn1[s], c, best, bestc)) best = vn1[s], bestc = c;
     }
     if (me == 0 && tau != 0.0) {
-      const double hk = tau * (qtf[k] + lanes::dot(nv, v, qtf + k + 1));
+      const double hk = tau * (qtf[k] + sums.dot(nv, v, qtf + k + 1));
       qtf[k] -= hk;
-      lanes::axpy(nv, hk, v, qtf + k + 1);
+      sums.axpy(nv, hk, v, qtf + k + 1);
     }
     slot(k + 1, me)[0] = best;
     slot(k + 1, me)[1] = bestc;

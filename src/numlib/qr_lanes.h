@@ -21,12 +21,18 @@ inline V8 load(const double* p) {
 inline void store(double* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 inline V8 splat(double s) { return V8{s, s, s, s, s, s, s, s}; }
 
+// Lane numbers, and a choice of lanes (-1 where chosen, 0 elsewhere).
+typedef int64_t Mask __attribute__((vector_size(64)));
+constexpr Mask lane = {0, 1, 2, 3, 4, 5, 6, 7};
+
 // The lanes' sum, pairwise: ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)).
 inline double sum(V8 v) { return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7])); }
 
 // x . y of length n: element i goes to partial sum i mod 32 while 32 remain,
-// then to i mod 8 while 8 remain, the last n mod 8 one by one after the
-// partial sums are added up.
+// then to i mod 8 while 8 remain, and the last n mod 8 elements to the top
+// lanes of a second sum (at n - 8 .. n - 1, read once more and masked); the
+// four sums of eight lanes are added and the lanes summed. Below 8 elements,
+// one running sum.
 inline double dot(int32_t n, const double* x, const double* y) {
   V8 a0{}, a1{}, a2{}, a3{};
   int32_t i = 0;
@@ -37,9 +43,16 @@ inline double dot(int32_t n, const double* x, const double* y) {
     a3 += load(x + i + 24) * load(y + i + 24);
   }
   for (; i + 8 <= n; i += 8) a0 += load(x + i) * load(y + i);
-  double s = sum((a0 + a1) + (a2 + a3));
-  for (; i < n; ++i) s += x[i] * y[i];
-  return s;
+  if (n < 8) {
+    double s = 0.0;
+    for (; i < n; ++i) s += x[i] * y[i];
+    return s;
+  }
+  // The last n - i elements: the top lanes of the last eight.
+  const Mask top = lane >= static_cast<int64_t>(8 - (n - i));
+  const V8 t = load(x + n - 8) * load(y + n - 8);
+  a1 += top ? t : V8{};
+  return sum((a0 + a1) + (a2 + a3));
 }
 
 // y -= h x, of length n.
