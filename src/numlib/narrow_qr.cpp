@@ -155,25 +155,30 @@ void applyBlock(const Block& bl, double* a, int32_t lda, int32_t j0, int32_t nc)
 
 }  // namespace
 
-void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda) {
+void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau) {
   const int32_t size = std::min(m, nc);
   for (int32_t k0 = 0; k0 < size; k0 += panel) {
     const int32_t kb = std::min(panel, size - k0);
-    double tau[panel];
     for (int32_t k = k0; k < k0 + kb; ++k) {
-      tau[k - k0] = makeReflector(m, a, lda, k);
-      applyReflector(m, a, lda, k, tau[k - k0], k + 1, k0 + kb);
+      tau[k] = makeReflector(m, a, lda, k);
+      applyReflector(m, a, lda, k, tau[k], k + 1, k0 + kb);
     }
     if (k0 + kb == nc) break;
     if (kb < panel) {
       // A short last panel with columns right of it (m < nc): its reflectors one by one.
-      for (int32_t k = k0; k < k0 + kb; ++k) applyReflector(m, a, lda, k, tau[k - k0], k0 + kb, nc);
+      for (int32_t k = k0; k < k0 + kb; ++k) applyReflector(m, a, lda, k, tau[k], k0 + kb, nc);
       break;
     }
     Block bl{m, k0, a, lda, {}};
-    blockFactor(bl, tau);
+    blockFactor(bl, tau + k0);
     applyBlock(bl, a, lda, k0 + panel, nc);
   }
+}
+
+void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda) {
+  double tau[narrowMost];
+  narrowPanel(m, nc, a, lda, tau);
+  const int32_t size = std::min(m, nc);
   for (int32_t k = 0; k < size; ++k)
     std::fill(a + static_cast<int64_t>(k) * lda + k + 1, a + static_cast<int64_t>(k) * lda + size, 0.0);
 }

@@ -10,6 +10,15 @@ namespace tarno {
 constexpr int32_t narrowMost = 64;
 
 // Householder QR in place of the m x nc matrix a (m >= 1, nc <= narrowMost,
+// column-major, leading dimension lda) that keeps its reflectors: on return
+// the upper triangle of the first s = min(m, nc) rows is R, and below the
+// diagonal of column k < s is the vector v_k of reflector
+// H_k = I - tau[k] [1; v_k] [1; v_k]^T (rows k.. of a), so that the a given
+// equals H_0 H_1 ... H_(s-1) R. The reflectors are made and applied as
+// narrowLeaf says.
+void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau);
+
+// Householder QR in place of the m x nc matrix a (m >= 1, nc <= narrowMost,
 // column-major, leading dimension lda): on return the upper triangle of the
 // first min(m, nc) rows is R (a trapezoid when m < nc) with zeros below the
 // diagonal there; the rows below are overwritten. Reflector k is made from

@@ -68,8 +68,8 @@ void runPanels(int32_t n, int32_t nc, int32_t width, const QrTeam& team, PanelSt
 
 // leaf's steps. Panel p's factors tau and its triangular T (of the block
 // reflector I - V T V^T, V unit lower trapezoidal in the panel's columns)
-// are kept in a workspace part of their own; each member has a scratch
-// vector and two products of qrPanel x qrLeafBlock.
+// are kept in a workspace part of their own; each member has two products
+// of qrPanel x qrLeafBlock. A panel is reduced by narrowPanel.
 struct LeafSteps : PanelSteps {
   Matrix mat;
   int32_t size;
@@ -85,7 +85,7 @@ struct LeafSteps : PanelSteps {
     const int32_t kb = std::min(qrPanel, size - k0);
     auto v = mat.block(k0, k0, mat.rows() - k0, kb);
     Vector h(tau(p), kb);
-    Eigen::internal::householder_qr_inplace_unblocked(v, h, scratch);
+    narrowPanel(mat.rows() - k0, kb, &mat(k0, k0), static_cast<int32_t>(mat.outerStride()), h.data());
     // The block reflector is applied only to columns right of the panel: the
     // last panel of a narrow matrix (one panel in all) needs none.
     if (k0 + kb == mat.cols()) return;
@@ -100,8 +100,8 @@ struct LeafSteps : PanelSteps {
     const int32_t nt = c1 - c0;
     auto v = mat.block(k0, k0, mat.rows() - k0, kb);
     auto c = mat.block(k0, c0, mat.rows() - k0, nt);
-    Matrix w1(scratch + qrPanel, kb, nt, Eigen::OuterStride<>(kb));
-    Matrix w2(scratch + qrPanel + qrPanel * qrLeafBlock, kb, nt, Eigen::OuterStride<>(kb));
+    Matrix w1(scratch, kb, nt, Eigen::OuterStride<>(kb));
+    Matrix w2(scratch + qrPanel * qrLeafBlock, kb, nt, Eigen::OuterStride<>(kb));
     w1.noalias() = v.triangularView<Eigen::UnitLower>().transpose() * c;
     w2.noalias() = tfactor(p, kb).triangularView<Eigen::Upper>().transpose() * w1;
     c.noalias() -= v.triangularView<Eigen::UnitLower>() * w2;

@@ -26,7 +26,7 @@ constexpr int64_t qrPivotedWork(int32_t n, int32_t members) {
 constexpr int64_t qrLeafPanelWork = qrLine(qrPanel * (qrPanel + 1));
 constexpr int64_t qrStackPanelWork = qrLine(qrPanel * (qrPanel + 2));
 constexpr int64_t qrLeafWork(int32_t nc, int32_t members) {
-  return (nc + qrPanel - 1) / qrPanel * qrLeafPanelWork + members * qrLine(qrPanel + 2 * qrPanel * qrLeafBlock);
+  return (nc + qrPanel - 1) / qrPanel * qrLeafPanelWork + members * qrLine(2 * qrPanel * qrLeafBlock);
 }
 constexpr int64_t qrStackWork(int32_t nc, int32_t members) {
   return (nc + qrPanel - 1) / qrPanel * qrStackPanelWork + members * qrLine(2 * qrPanel * qrBlock);
