@@ -99,7 +99,7 @@ void stackMember(int32_t member, void* ctx) {
 // The kernels on a team of the pool's threads: the pivoted QR with one
 // member for about every 24 columns (each of its steps costs the team one
 // barrier), up to pivotTeamMost; stack with one for each block of qrBlock
-// columns, up to panelTeamMost.
+// columns, up to panelTeamMost (one for a narrow one).
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
   sync.members = teamMembers(std::min(n / 24, pivotTeamMost));
@@ -107,10 +107,14 @@ void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t
   parallelTeam(sync.members, pivotMember, &call);
 }
 
+// Members a stack of nc columns can use: one for each of its column blocks,
+// one when it is narrow.
+int32_t stackMost(int32_t nc) { return nc <= qrNarrowMost ? 1 : (nc + qrBlock - 1) / qrBlock; }
+
 void teamStack(const QrKernels& ek, int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb,
                double* work) {
   TeamSync sync;
-  sync.members = teamMembers(std::min((nc + qrBlock - 1) / qrBlock, panelTeamMost));
+  sync.members = teamMembers(std::min(stackMost(nc), panelTeamMost));
   TeamCall call{&ek, &sync, n, nc, a, lda, b, ldb, nullptr, nullptr, work};
   parallelTeam(sync.members, stackMember, &call);
 }
@@ -231,7 +235,7 @@ void lmQrFactor(int32_t m, int32_t n, const double* fjac, int32_t ldfjac, const 
   runTeams(job, job.rb.nblk, (n + qrLeafBlock) / qrLeafBlock, leafOf);
   for (job.stride = 1; job.stride < job.rb.nblk; job.stride *= 2) {
     const int32_t pairs = (job.rb.nblk - 1 - job.stride) / (2 * job.stride) + 1;
-    runTeams(job, pairs, (n + qrBlock) / qrBlock, combineOf);
+    runTeams(job, pairs, stackMost(n + 1), combineOf);
   }
 
   // The combined triangle of [J_s f] is in block 0: its leading n x n part is

@@ -176,7 +176,7 @@ void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau) {
 }
 
 void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda) {
-  double tau[narrowMost];
+  double tau[qrNarrowMost];
   narrowPanel(m, nc, a, lda, tau);
   const int32_t size = std::min(m, nc);
   for (int32_t k = 0; k < size; ++k)

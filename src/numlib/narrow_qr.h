@@ -1,15 +1,14 @@
-// Householder QR of narrow matrices (up to narrowMost columns) on one thread,
+// Householder QR of narrow matrices (up to qrNarrowMost columns) on one thread,
 // in the lanes' fixed order: the same bits at every instruction-set level.
 #pragma once
 
 #include <cstdint>
 
+#include "numlib/qr_kernels.h"
+
 namespace tarno {
 
-// Columns up to which the kernels' leaf and stack take these forms.
-constexpr int32_t narrowMost = 64;
-
-// Householder QR in place of the m x nc matrix a (m >= 1, nc <= narrowMost,
+// Householder QR in place of the m x nc matrix a (m >= 1, nc <= qrNarrowMost,
 // column-major, leading dimension lda) that keeps its reflectors: on return
 // the upper triangle of the first s = min(m, nc) rows is R, and below the
 // diagonal of column k < s is the vector v_k of reflector
@@ -18,7 +17,7 @@ constexpr int32_t narrowMost = 64;
 // narrowLeaf says.
 void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau);
 
-// Householder QR in place of the m x nc matrix a (m >= 1, nc <= narrowMost,
+// Householder QR in place of the m x nc matrix a (m >= 1, nc <= qrNarrowMost,
 // column-major, leading dimension lda): on return the upper triangle of the
 // first min(m, nc) rows is R (a trapezoid when m < nc) with zeros below the
 // diagonal there; the rows below are overwritten. Reflector k is made from
@@ -33,7 +32,7 @@ void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau);
 // Uses no memory but its arguments and the stack.
 void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda);
 
-// QR of the stacked [A; B] of two n x nc matrices (n <= nc <= narrowMost) whose
+// QR of the stacked [A; B] of two n x nc matrices (n <= nc <= qrNarrowMost) whose
 // first n columns are upper triangular, reflector by reflector: reflector k
 // touches row k of A and rows 0..k of B only and is applied to the columns
 // right of it at once. On return A holds the triangle R of the first n

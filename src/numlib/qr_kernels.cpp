@@ -109,7 +109,7 @@ struct LeafSteps : PanelSteps {
 };
 
 void leaf(int32_t m, int32_t nc, double* a, int32_t lda, double* work, const QrTeam& team) {
-  if (nc <= narrowMost) {
+  if (nc <= qrNarrowMost) {
     if (team.member == 0) narrowLeaf(m, nc, a, lda);
     return;
   }
@@ -219,7 +219,7 @@ struct StackSteps : PanelSteps {
 };
 
 void stack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb, double* work, const QrTeam& team) {
-  if (nc <= narrowMost) {
+  if (nc <= qrNarrowMost) {
     if (team.member == 0) narrowStack(n, nc, a, lda, b, ldb);
     return;
   }
@@ -236,7 +236,7 @@ bool firstPivot(double a, int32_t ca, double b, int32_t cb) {
   return a > b || (a == b && ca < cb);
 }
 
-// The sums of pivoted: in the lanes' fixed order up to narrowMost columns
+// The sums of pivoted: in the lanes' fixed order up to qrNarrowMost columns
 // (the same bits at every level), and Eigen's beyond, which align their loads
 // and take a fifteenth less time at 441 columns.
 struct Sums {
@@ -277,7 +277,7 @@ void pivoted(int32_t n, double* r, int32_t ldr, int32_t* jpvt, double* qtf, doub
   // The partial norms are computed again when downdating them would lose
   // more than half the digits.
   const double tol3z = std::sqrt(std::numeric_limits<double>::epsilon());
-  const Sums& sums = n <= narrowMost ? lanesSums : eigenSums;
+  const Sums& sums = n <= qrNarrowMost ? lanesSums : eigenSums;
 
   double best = 0.0;
   int32_t bestc = -1;

@@ -12,6 +12,10 @@ constexpr int32_t qrPanel = 32;
 constexpr int32_t qrBlock = 2 * qrPanel;
 constexpr int32_t qrLeafBlock = 4 * qrPanel;
 
+// Columns up to which leaf and stack run on member 0 alone, in the narrow
+// kernels' fixed order of operations (the other members return at once), and
+// pivoted sums in that order too: the same bits at every level.
+constexpr int32_t qrNarrowMost = 128;
 
 // Doubles of the workspace that the members of pivoted share, for n columns:
 // the columns and each member's data start on cache lines of their own

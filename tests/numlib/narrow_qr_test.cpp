@@ -108,7 +108,7 @@ std::vector<double> leafOf(int32_t m, int32_t n, const std::vector<double>& a, i
 }
 
 // On saturated networks' Jacobians (condition above 10^8) of every shape
-// that the panels and tiles split differently (1 to narrowMost columns, a
+// that the panels and tiles split differently (1 to qrNarrowMost columns, a
 // short last panel, m below, at and far above n), the leaf's R has zeros
 // below its diagonal and a backward error no larger than the column-by-column
 // Householder's, or than 32 u where that is smaller (the lanes' sums gather
@@ -120,10 +120,11 @@ TEST(NarrowQr, LeafIsBackwardStableOnSaturatedNetworks) {
   };
   const Shape shapes[] = {{2000, 2, 8, true}, {2000, 2, 7, true}, {2000, 3, 1, false}, {500, 20, 3, true},
                           {70, 20, 3, true},  {37, 2, 9, true},   {64, 1, 1, true},    {9, 2, 5, false},
-                          {12, 4, 2, true},   {1, 1, 1, false},   {3000, 14, 4, false}};
+                          {12, 4, 2, true},   {1, 1, 1, false},   {3000, 14, 4, false}, {700, 20, 6, true},
+                          {150, 10, 11, true}};
   for (const Shape& s : shapes) {
     const int32_t n = 1 + s.nq + s.nq * s.nv;
-    ASSERT_LE(n, narrowMost);
+    ASSERT_LE(n, qrNarrowMost);
     SCOPED_TRACE(testing::Message() << s.m << " x " << n);
     const std::vector<double> a = saturatedJacobian(s.m, s.nv, s.nq, 11);
     const int32_t lda = s.m + 3;
@@ -150,7 +151,7 @@ TEST(NarrowQr, LeafIsBackwardStableOnSaturatedNetworks) {
 // and of a triangle over a diagonal, as a trial step of the damped solve
 // stacks them: R^T R = A^T A + B^T B to within the same error.
 TEST(NarrowQr, StackOfTwoTrianglesIsBackwardStable) {
-  for (int32_t n : {1, 5, 33, 63}) {
+  for (int32_t n : {1, 5, 33, 63, 127}) {
     SCOPED_TRACE(n);
     const int32_t nc = n + 1;
     const int32_t nv = 2, nq = (n - 1) / 3;

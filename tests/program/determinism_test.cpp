@@ -111,7 +111,7 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
 
 // Each copy of the kernels' library gives the same bits on one thread and on
 // fifteen; the loader is held to each level the processor has. Networks of
-// up to 64 weights are factored in the lanes' fixed order and give the same
+// up to 127 weights are factored in the lanes' fixed order and give the same
 // bits at every level; wider ones use Eigen's blocked kernels, whose bits
 // may differ between levels.
 TEST(Determinism, KernelsAtEachLevelSameWithOneAndFifteenThreads) {
