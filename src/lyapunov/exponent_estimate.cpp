@@ -59,7 +59,7 @@ void estimateExponents(int32_t nlag, int32_t ntobs, const double* deriv, int32_t
     }
     for (int32_t i = 1; i < nlag; ++i) ew.jmat[i + (i - 1) * ldm] = 1.0;
 
-    MATPRD(ew.jmat, nlag, nlag, ew.qmat, nlag, ew.pmat, ldm);
+    companionProduct(ew.jmat, nlag, ew.qmat, ew.pmat, ldm);
     QRFACT(ew.pmat, nlag, ldm, ew.cvec, ew.dvec);
     QRFORM(ew.pmat, nlag, ldm, ew.dvec, ew.rmat, ew.qmat, ew.wmat);
 

@@ -182,6 +182,25 @@ void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, d
   kernels.matprd(a, p, q, b, r, c, ld);
 }
 
+void companionProduct(const double* a, int32_t n, const double* b, double* c, int32_t ld) {
+  bool finite = true;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < n; ++i) finite = finite && std::isfinite(b[i + j * ld]);
+  }
+  if (!finite) {
+    MATPRD(a, n, n, b, n, c, ld);
+    return;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const double* bj = b + j * ld;
+    double* cj = c + j * ld;
+    double s = 0.0;
+    for (int32_t l = 0; l < n; ++l) s = s + a[l * ld] * bj[l];
+    cj[0] = s;
+    for (int32_t i = 1; i < n; ++i) cj[i] = bj[i - 1] == 0.0 ? 0.0 : bj[i - 1];
+  }
+}
+
 void QRFACT(double* a, int32_t n, int32_t ld, double* c, double* d) { kernels.qrfact(a, n, ld, c, d); }
 
 void QRFORM(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {

@@ -18,6 +18,13 @@ namespace tarno {
 // A(i, l) * B(l, j) for l = 0..q-1 in increasing l.
 void MATPRD(const double* a, int32_t p, int32_t q, const double* b, int32_t r, double* c, int32_t ld);
 
+// C = A * B as MATPRD gives it, for n x n matrices with A a companion matrix:
+// any first row, 1.0 at (i, i - 1), 0.0 elsewhere. Row 0 is MATPRD's sums;
+// when every element of B is finite, row i >= 1 is row i - 1 of B with its
+// zeros as +0.0, which is what MATPRD's sums of 0.0 and the +-0.0 terms give;
+// otherwise MATPRD makes all of C.
+void companionProduct(const double* a, int32_t n, const double* b, double* c, int32_t ld);
+
 // Factors the n x n matrix a in place by Householder reflections with column
 // scaling. On return R's diagonal is in d[0..n-1], R's strict upper triangle in
 // a above the diagonal, and the vector u_k of reflection k (k = 0..n-2) in

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "lyapunov/matrix_kernels.h"
@@ -212,6 +213,44 @@ TEST(Matprd, ProductInsideLargerArrays) {
         EXPECT_EQ(c[i + j * ld], expected[i][j]) << "C(" << i << ", " << j << ")";
       else
         EXPECT_EQ(c[i + j * ld], sentinel) << "C(" << i << ", " << j << ") written";
+    }
+  }
+}
+
+// The companion product equals MATPRD bit for bit: B with zeros of both
+// signs, tiny and huge elements, and B with an infinity or a NaN (where the
+// +-0.0 terms of MATPRD's sums are NaN), at 2, 7 and 20 lags, inside 20 x 20
+// arrays, nothing outside the n x n block written.
+TEST(Matprd, CompanionProductIsMatprdBitForBit) {
+  constexpr int32_t ld = 20;
+  struct Special {
+    const char* name;
+    double value;
+  };
+  const Special specials[] = {{"finite", 0.0}, {"infinity", INFINITY}, {"NaN", NAN}};
+  uint32_t seed = 12345u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+  };
+  for (int32_t n : {2, 7, 20}) {
+    for (const Special& sp : specials) {
+      SCOPED_TRACE(testing::Message() << n << " lags, " << sp.name);
+      std::vector<double> a(ld * ld, sentinel), b(ld * ld, sentinel);
+      for (int32_t j = 0; j < n; ++j) {
+        for (int32_t i = 0; i < n; ++i) a[i + j * ld] = i == 0 ? next() * 3.0 : i == j + 1 ? 1.0 : 0.0;
+        for (int32_t i = 0; i < n; ++i) b[i + j * ld] = next() * std::pow(10.0, (i + 3 * j) % 9 - 4);
+      }
+      b[0] = -0.0;
+      b[1 + ld] = 0.0;
+      b[n - 1] = -0.0;
+      b[(n - 1) * ld] = 1.0e-310;
+      if (sp.value != 0.0) b[n / 2 + (n - 1) / 2 * ld] = sp.value;
+      std::vector<double> c1(ld * ld, sentinel), c2(ld * ld, sentinel);
+      MATPRD(a.data(), n, n, b.data(), n, c1.data(), ld);
+      companionProduct(a.data(), n, b.data(), c2.data(), ld);
+      EXPECT_EQ(std::memcmp(c1.data(), c2.data(), c1.size() * sizeof(double)), 0);
+      expectOutsideUntouched(c2, n, ld, "companion product");
     }
   }
 }
