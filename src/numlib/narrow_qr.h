@@ -32,11 +32,21 @@ void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau);
 // Uses no memory but its arguments and the stack.
 void narrowLeaf(int32_t m, int32_t nc, double* a, int32_t lda);
 
-// QR of the stacked [A; B] of two n x nc matrices (n <= nc <= qrNarrowMost) whose
-// first n columns are upper triangular, reflector by reflector: reflector k
-// touches row k of A and rows 0..k of B only and is applied to the columns
-// right of it at once. On return A holds the triangle R of the first n
-// columns and the transformed last nc - n columns; B is overwritten.
+// Reduces columns k0..k1-1 of the stacked [A; B] of two matrices whose first
+// k1 columns are upper triangular (with k0 columns reduced already): reflector
+// k has its unit in row k of A and its vector in rows 0..k of B's column k
+// (left there, with tau[k - k0] its factor: H_k = I - tau [e_k; v][e_k; v]^T)
+// and is applied to columns k + 1 .. nc - 1. The reflectors are made four at
+// a time, one by one within the four; each four from column 32 on is applied
+// to the columns right of it as one block reflector, in register tiles of
+// four columns, and the ones before reflector by reflector.
+void narrowStackReduce(int32_t k0, int32_t k1, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb,
+                       double* tau);
+
+// QR of the stacked [A; B] of two n x nc matrices (n <= nc <= qrNarrowMost)
+// whose first n columns are upper triangular: narrowStackReduce of columns
+// 0..n-1. On return A holds the triangle R of the first n columns and the
+// transformed last nc - n columns; B is overwritten.
 void narrowStack(int32_t n, int32_t nc, double* a, int32_t lda, double* b, int32_t ldb);
 
 }  // namespace tarno

@@ -136,30 +136,10 @@ Panel panelParts(double* panel) { return {panel, panel + qrPanel, panel + qrPane
 void stackPanel(int32_t n, int32_t k0, double* ap, int32_t lda, double* bp, int32_t ldb, double* panel) {
   const int32_t kb = std::min(qrPanel, n - k0);
   const int32_t pe = k0 + kb;
-  Matrix a(ap, n, pe, Eigen::OuterStride<>(lda));
   Matrix b(bp, n, pe, Eigen::OuterStride<>(ldb));
   const Panel p = panelParts(panel);
   // Reflector k: unit in row k of A, vector in rows 0..k of B's column k.
-  for (int32_t k = k0; k < pe; ++k) {
-    auto x = b.col(k).head(k + 1);
-    const lanes::Reflector h = lanes::reflector(a(k, k), x.norm());
-    const double tau = h.tau;
-    if (tau != 0.0) {
-      x *= h.vscale;
-      a(k, k) = h.beta;
-    }
-    p.tau[k - k0] = tau;
-    if (tau == 0.0 || k + 1 == pe) continue;
-    // The panel's later columns j: w = A(k, j) + x . B(0..k, j).
-    const int32_t nr = pe - k - 1;
-    auto arow = a.row(k).segment(k + 1, nr);
-    auto bblk = b.block(0, k + 1, k + 1, nr);
-    Eigen::Map<Eigen::RowVectorXd> w(p.row, nr);
-    w = arow;
-    w.noalias() += x.transpose() * bblk;
-    arow -= tau * w;
-    bblk.noalias() -= (tau * x) * w;
-  }
+  narrowStackReduce(k0, pe, pe, ap, lda, bp, ldb, p.tau);
   // T of the forward product of the reflectors (the units of different
   // reflectors are orthogonal, so only the vectors in B meet).
   auto v = b.block(0, k0, pe, kb);

@@ -413,7 +413,8 @@ TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {
   const double report = std::stod(csvRows(dir.get("t.csv")).at(1).at("lambda_max"));
   const std::vector<std::string> f1 = printedLine(one.out, "Largest exponent over", 1, "s-l1-s4");
   ASSERT_EQ(f1.size(), 6u);  // series, run, h, report, file, block 1
-  EXPECT_NEAR(std::stod(f1[3]), report, 5e-7);
+  // Six decimals printed against the table's seven: half a unit of each.
+  EXPECT_NEAR(std::stod(f1[3]), report, 5.5e-7);
   // The derivatives file holds 5 significant digits: the estimate from it
   // moves by far less than the error of the exponent.
   EXPECT_NEAR(std::stod(f1[5]), report, 2e-5);
