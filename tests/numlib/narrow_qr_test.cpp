@@ -112,7 +112,7 @@ std::vector<double> leafOf(int32_t m, int32_t n, const std::vector<double>& a, i
 // short last panel, m below, at and far above n), the leaf's R has zeros
 // below its diagonal and a backward error no larger than the column-by-column
 // Householder's, or than 32 u where that is smaller (the lanes' sums gather
-// fewer roundings than a running sum: 3 to 27 u here against 4 to 585 u).
+// fewer roundings than a running sum: up to 22 u here against up to 585 u).
 TEST(NarrowQr, LeafIsBackwardStableOnSaturatedNetworks) {
   struct Shape {
     int32_t m, nv, nq;
