@@ -3,6 +3,7 @@
 #include "estimate/fit_network.h"
 
 #include "core/thread_instance.h"
+#include "network/activation_memo.h"
 #include "network/jacobian.h"
 #include "network/network.h"
 #include "numlib/nls_solver.h"
@@ -37,6 +38,7 @@ void FITNET() {
   for (int32_t k = 2; k <= 4; ++k) ipar[k] = rset.maxit;
   const double tol = static_cast<double>(rset.tol);
   for (int32_t k = 0; k <= 4; ++k) rpar[k] = tol;
+  const MemoScope memo;  // the Jacobian reuses the activations of the residuals at its weights
   DUNLSJ(NLSFCN, NLSJAC, ser.ntobs, nw, fw.wstart, xscale, fscale, ipar, rpar, wfit, fw.fvec, fw.fjac, maxobs);
 }
 

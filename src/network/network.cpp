@@ -7,6 +7,7 @@
 
 #include "core/isa_level.h"
 #include "core/run_stop.h"
+#include "network/activation_memo.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "state/run_state.h"
@@ -38,11 +39,11 @@ namespace {
 // same IEEE operations in the same order at every level (no contraction),
 // in lanes of 2, 4 or 8 observations.
 [[gnu::always_inline]] inline void hiddenBody(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w,
-                                             double* act) {
+                                             double* act, int32_t lda) {
   double negs[actrows];
   double e[actrows];
   for (int32_t j = 1; j <= nq; ++j) {
-    double* s = act + apos(j) * actrows;
+    double* s = act + static_cast<int64_t>(apos(j)) * lda;
     for (int32_t k = 0; k < nt; ++k) s[k] = 0.0;
     for (int32_t i = 1; i <= nv; ++i) {
       const double wi = w[win(nq, nv, j, i)];
@@ -56,20 +57,21 @@ namespace {
   }
 }
 
-using HiddenKernel = void (*)(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act);
+using HiddenKernel = void (*)(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act,
+                              int32_t lda);
 
-void hiddenBase(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
-  hiddenBody(nq, nv, t0, nt, w, act);
+void hiddenBase(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act, int32_t lda) {
+  hiddenBody(nq, nv, t0, nt, w, act, lda);
 }
 
 __attribute__((target("arch=x86-64-v3"))) void hiddenV3(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
-                                                        const double* w, double* act) {
-  hiddenBody(nq, nv, t0, nt, w, act);
+                                                        const double* w, double* act, int32_t lda) {
+  hiddenBody(nq, nv, t0, nt, w, act, lda);
 }
 
 __attribute__((target("arch=x86-64-v4"))) void hiddenV4(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
-                                                        const double* w, double* act) {
-  hiddenBody(nq, nv, t0, nt, w, act);
+                                                        const double* w, double* act, int32_t lda) {
+  hiddenBody(nq, nv, t0, nt, w, act, lda);
 }
 
 HiddenKernel chooseHidden() {
@@ -81,8 +83,8 @@ const HiddenKernel hiddenKernel = chooseHidden();
 
 }  // namespace
 
-void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act) {
-  hiddenKernel(nq, nv, t0, nt, w, act);
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act, int32_t lda) {
+  hiddenKernel(nq, nv, t0, nt, w, act, lda);
 }
 
 // The output starts at the bias and adds the hidden units in increasing j.
@@ -105,27 +107,32 @@ void checkWeightCount(const char* text, int32_t n) {
 
 namespace {
 
-// The weights, the residuals and the caller's shape values.
+// The weights, the residuals, the caller's shape values and, inside a
+// MemoScope, the caller's memo of the activations (else null).
 struct FcnJob {
   const double* x;
   double* f;
   int32_t nq, nv;
+  double* memo;
 };
 
-// Residuals of observations t0..t1-1, with a scratch of the block's own:
-// NETOUT's sums, in its order, for actrows observations at a time.
+// Residuals of observations t0..t1-1, with a scratch of the block's own or
+// the rows of the memo: NETOUT's sums, in its order, for actrows
+// observations at a time.
 void fcnrows(int32_t t0, int32_t t1, void* ctx) {
   const FcnJob& job = *static_cast<const FcnJob*>(ctx);
   const double* x = job.x;
   const int32_t nq = job.nq;
-  double act[maxhid * actrows];
+  double scratch[maxhid * actrows];
   double yhat[actrows];
+  const int32_t lda = job.memo != nullptr ? maxobs : actrows;
   for (int32_t b = t0; b < t1; b += actrows) {
     const int32_t nt = std::min(actrows, t1 - b);
-    hiddenRows(nq, job.nv, b, nt, x, act);
+    double* act = job.memo != nullptr ? job.memo + b : scratch;
+    hiddenRows(nq, job.nv, b, nt, x, act, lda);
     for (int32_t k = 0; k < nt; ++k) yhat[k] = x[wbias()];
     for (int32_t j = 1; j <= nq; ++j) {
-      const double* a = act + apos(j) * actrows;
+      const double* a = act + static_cast<int64_t>(apos(j)) * lda;
       for (int32_t k = 0; k < nt; ++k) yhat[k] = yhat[k] + x[wout(j)] * a[k];
     }
     for (int32_t k = 0; k < nt; ++k) job.f[b + k] = ser.y[b + k] - yhat[k];
@@ -139,8 +146,15 @@ void fcnrows(int32_t t0, int32_t t1, void* ctx) {
 // the threads; each residual is computed alone, so f never depends on them.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f) {
   checkWeightCount(" Check NW in NLSFCN.FOR!", n);
-  FcnJob job{x, f, shape.nq, shape.nv};
+  ActivationMemo& memo = activationMemo();
+  memo.held = false;
+  FcnJob job{x, f, shape.nq, shape.nv, memo.active ? memo.act : nullptr};
   parallelRows(m, n, fcnrows, &job);
+  if (!memo.active) return;
+  memo.m = m;
+  memo.n = n;
+  std::copy_n(x, n, memo.x);
+  memo.held = true;
 }
 
 }  // namespace tarno

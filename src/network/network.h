@@ -34,18 +34,19 @@ constexpr int32_t actrows = expchunk;
 // Activations of the nq hidden units (nv inputs; the shape values, passed
 // because the pool's threads run this for a caller's network) at the nt
 // observations t0..t0+nt-1 (1 <= nt <= actrows) for the weights w:
-// act[apos(j) * actrows + k] for unit
+// act[apos(j) * lda + k] (lda >= nt) for unit
 // j at observation t0 + k, bit for bit what hiddenActivations gives at each of
 // them. The observations run in vector lanes, each with the operations of
 // hiddenActivations in its order; the exponentials come from exactExp.
-void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act);
+void hiddenRows(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w, double* act, int32_t lda);
 
 // Output of the network with weights w at observation t (0-based); fills
 // act[0..nq-1] with the activations of the hidden units.
 double NETOUT(int32_t t, const double* w, double* act);
 
 // Residuals f[t] = y_t - NETOUT(t, x) for the m observations; stops the run
-// when n is not the weight count of the current shape.
+// when n is not the weight count of the current shape. Inside a MemoScope
+// the activations are kept in the thread's memo for the Jacobian at x.
 void NLSFCN(int32_t m, int32_t n, const double* x, double* f);
 
 // The weight-count guard of the residual and Jacobian routines: writes the

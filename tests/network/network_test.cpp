@@ -134,7 +134,7 @@ TEST(Residuals, BlocksOfObservationsGiveTheOneObservationBits) {
   double one[maxhid];
   for (int32_t b = 0; b < m; b += actrows) {
     const int32_t nt = std::min(actrows, m - b);
-    hiddenRows(nq, 3, b, nt, w.data(), act);
+    hiddenRows(nq, 3, b, nt, w.data(), act, actrows);
     for (int32_t k = 0; k < nt; ++k) {
       hiddenActivations(b + k, w.data(), one);
       for (int32_t j = 1; j <= nq; ++j) ASSERT_EQ(act[apos(j) * actrows + k], one[apos(j)]) << b + k << " " << j;
