@@ -1,5 +1,5 @@
-// The factorisation kernels on Eigen, compiled once for each instruction-set
-// level into its own copy of the private library libtarno-qr.so.
+// The factorisation kernels, narrow ones of our own and blocked ones on Eigen,
+// compiled once for each instruction-set level into its own copy of libtarno-qr.so.
 #include "numlib/qr_kernels.h"
 
 #include <Eigen/Dense>
@@ -87,7 +87,7 @@ struct LeafSteps : PanelSteps {
     Vector h(tau(p), kb);
     narrowPanel(mat.rows() - k0, kb, &mat(k0, k0), static_cast<int32_t>(mat.outerStride()), h.data());
     // The block reflector is applied only to columns right of the panel: the
-    // last panel of a narrow matrix (one panel in all) needs none.
+    // last panel needs none.
     if (k0 + kb == mat.cols()) return;
     Matrix t = tfactor(p, kb);
     Eigen::internal::make_block_householder_triangular_factor(t, v, h);

@@ -1,5 +1,5 @@
-// The factorisation kernels built on Eigen for each instruction-set level: a
-// private shared library of which the loader picks the build for the processor.
+// The factorisation kernels (narrow ones of our own, blocked ones on Eigen) for
+// each instruction-set level: a private shared library; the loader picks the build.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,8 @@ struct QrKernels {
   // Blocked Householder QR in place of the m x nc matrix a (m >= 1): on return
   // the upper triangle of its first min(m, nc) rows is R (a trapezoid when
   // m < nc) with zeros below the diagonal; the rows below are overwritten.
-  // The reflectors are made in panels of qrPanel columns and applied to
+  // Up to qrNarrowMost columns, narrowLeaf on member 0. Wider, the reflectors
+  // are made in panels of qrPanel columns (by narrowPanel) and applied to
   // blocks of qrLeafBlock columns. Made by every member of team with the same
   // arguments: block j belongs to member j mod members, and the panels and
   // their updates are the same whoever makes them.
@@ -70,8 +71,9 @@ struct QrKernels {
   // upper triangular (n <= nc): on return A holds the triangle R of the first
   // n columns and the transformed last nc - n columns, and B is overwritten.
   // The reflectors keep the structure: reflector k touches row k of A and
-  // rows 0..k of B only; they are applied in panels of qrPanel columns, to
-  // blocks of qrBlock columns. Made by every member of team with the same
+  // rows 0..k of B only. Up to qrNarrowMost columns, narrowStack on member 0;
+  // wider, they are made in panels of qrPanel columns (by narrowStackReduce)
+  // and applied to blocks of qrBlock columns. Made by every member of team with the same
   // arguments: block j belongs to member j mod members, and the panels and
   // their updates are the same whoever makes them.
   // work: qrStackWork(nc, team.members), the same for every member.
