@@ -26,8 +26,13 @@ constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 // in 60 % of the CPU time of teams of up to seven. The pivoted QR costs a
 // barrier per column, which waits for the slowest member: with 15 members a
 // run took 4 times as long with three cores busy elsewhere, with 4 it holds.
+// Below about 400 columns a step's work is too small for the barrier: one
+// member alone made whole runs 2 to 12 % faster than four from 61 to 353
+// columns, four 2 to 5 % faster at 397 and 441; teams of two or three were
+// slower than one member throughout (10 % at 441).
 constexpr int32_t panelTeamMost = 2;
 constexpr int32_t pivotTeamMost = 4;
+constexpr int32_t pivotTeamFrom = 384;  // columns from which the pivoted QR has a team
 // Workspace of one leaf or combination, for its team.
 constexpr int32_t lwork =
     static_cast<int32_t>(qrLine(std::max(qrLeafWork(maxcol, panelTeamMost), qrStackWork(maxcol, panelTeamMost))));
@@ -96,13 +101,13 @@ void stackMember(int32_t member, void* ctx) {
   c.ek->stack(c.n, c.nc, c.a, c.lda, c.b, c.ldb, c.work, qrTeam(member, c.sync));
 }
 
-// The kernels on a team of the pool's threads: the pivoted QR with one
-// member for about every 24 columns (each of its steps costs the team one
-// barrier), up to pivotTeamMost; stack with one for each block of qrBlock
-// columns, up to panelTeamMost (one for a narrow one).
+// The kernels on a team of the pool's threads: the pivoted QR from
+// pivotTeamFrom columns on with pivotTeamMost members when as many threads
+// are there, else alone; stack with one for each block of qrBlock columns,
+// up to panelTeamMost (one for a narrow one).
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
-  sync.members = teamMembers(std::min(n / 24, pivotTeamMost));
+  sync.members = n >= pivotTeamFrom && teamMembers(pivotTeamMost) == pivotTeamMost ? pivotTeamMost : 1;
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }

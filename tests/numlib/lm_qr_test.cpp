@@ -136,9 +136,12 @@ TEST(LmQr, FactorsTheWeightedJacobian) {
   }
 }
 
-// The factorisation and a trial step are the same bit for bit with 1, 2 and 15 threads.
+// The factorisation and a trial step are the same bit for bit with 1, 2 and 15
+// threads: row blocks, teams of the leaves and combines, and (from 384 columns,
+// with four threads) the pivoted QR's team.
 TEST(LmQr, SameBitsForEveryThreadCount) {
   const Case big{"capacity-like", 7000, 111, {5}, {}};
+  const Case pivotTeam{"pivoted QR by a team", 1600, 400, {7}, {}};
   struct Result {
     Factor fa;
     std::vector<double> x, s;
@@ -153,7 +156,7 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
   auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
     return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
   };
-  for (const Case& c : {cases[3], cases[4], big}) {
+  for (const Case& c : {cases[3], cases[4], big, pivotTeam}) {
     SCOPED_TRACE(c.name);
     const Data d = make(c, 11);
     setThreads(1);
