@@ -73,8 +73,8 @@ void applyStackReflector(int32_t k, double tau, int32_t j0, int32_t j1, double* 
 }
 
 // Four reflectors made one after another, to be applied as one block
-// reflector I - V T V^T: their vectors' dense part (rows where all four have
-// elements: rows dense rows long from v[i]) and the upper triangular T of
+// reflector I - V T V^T: their vectors' dense part (the rows where all four
+// have elements, rows of them from v[i]) and the upper triangular T of
 // H_0 H_1 H_2 H_3, t[r][c] = T(r, c). The rows outside the dense part (the
 // units and a small triangle) depend on where the block lies, in a leaf or
 // in a stack.
