@@ -102,7 +102,7 @@ void runblocks() {
     if (!pool.word.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
     pool.task(next, pool.ctx);
-    pool.finished.add(1);
+    if (pool.finished.add(1) == static_cast<uint32_t>(nblk)) pool.finished.wake();
     word = pool.word.load(std::memory_order_acquire);
   }
 }
@@ -254,11 +254,7 @@ void WaitWord::set(uint32_t v) {
   wake();
 }
 
-uint32_t WaitWord::add(uint32_t k) {
-  const uint32_t now = value_.fetch_add(k, std::memory_order_seq_cst) + k;
-  wake();
-  return now;
-}
+uint32_t WaitWord::add(uint32_t k) { return value_.fetch_add(k, std::memory_order_seq_cst) + k; }
 
 void TeamBarrier::wait(int32_t members) {
   if (members == 1) return;

@@ -54,15 +54,16 @@ void parallelTeam(int32_t members, BlockTask task, void* ctx);
 class WaitWord {
  public:
   uint32_t load() const { return value_.load(std::memory_order_acquire); }
-  // Sets the word to v, or adds k to it (returning the new value), and wakes
-  // every thread waiting for a change.
+  // Sets the word to v and wakes every thread waiting for a change.
   void set(uint32_t v);
+  // Adds k to the word and returns the new value, waking no one: a count
+  // whose waiter needs only its last value calls wake() then.
   uint32_t add(uint32_t k);
+  void wake();
   // Returns the word once it differs from old.
   uint32_t awaitChange(uint32_t old);
 
  private:
-  void wake();
   std::atomic<uint32_t> value_{0};
   std::atomic<int32_t> sleepers_{0};
 };

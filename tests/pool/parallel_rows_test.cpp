@@ -148,6 +148,7 @@ TEST(LmParallel, WaitWordWakesASleepingWaiter) {
       std::this_thread::sleep_for(std::chrono::microseconds(k % 2 == 0 ? 300 : 0));
       if (k % 3 == 0) {
         pong.add(1);
+        pong.wake();
       } else {
         pong.set(k);
       }
