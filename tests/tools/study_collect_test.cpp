@@ -471,8 +471,12 @@ TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne)
   NEED_STUDY_TOOLS();
   ScratchDir dir;
   dir.put("s.txt", noisyLogistic(60));
-  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1-4"}).status, 0);
+  ASSERT_EQ(runProcess(dir, studyTool, {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1-5"}).status, 0);
   dir.put("st/runs/s-l1-s1/run.dat", "2 0.5 0.4\n");
+  // Seed 5's task was ended by Slurm, as tarno-study records it: its status is words, not a number.
+  const std::string slurmRecord = "st/runs/s-l1-s5/failed-20270104T180207.node7.job-60";
+  mkdir(dir.path(slurmRecord).c_str(), 0755);
+  dir.put(slurmRecord + "/status", "ended by Slurm: TIME LIMIT\n");
   EXPECT_EQ(runProcess(dir, studyTool, {"task", "st", "s-l1-s1"}).status, 1);
   EXPECT_EQ(runProcess(dir, studyTool, {"task", "st", "2"}).status, 0);  // by its manifest line
   // Seed 4 finishes, and then its report is spoilt.
@@ -486,7 +490,7 @@ TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne)
 
   const ProcessRun c = runProcess(dir, studyTool, {"collect", "st", "--csv", "t.csv"});
   EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.out.find("Runs without results (3 of 4):"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("Runs without results (4 of 5):"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("s-l1-s4                  finished, but cannot be read: st/runs/s-l1-s4/done/run.out: not a "
                        "tarno report"),
             std::string::npos)
@@ -495,12 +499,16 @@ TEST(StudyCollect, ListsFailedAndUnrunRunsLeavesThemOutOfTheTableAndEndsWithOne)
             std::string::npos)
       << c.out;
   EXPECT_NE(c.out.find("s-l1-s3                  not run to its end"), std::string::npos) << c.out;
-  // The verdict rests on the one run finished and read: 1 lag, seed 2, 1 of 4 runs.
+  EXPECT_NE(c.out.find("s-l1-s5                  ended by Slurm: TIME LIMIT (console: runs/s-l1-s5/failed-"
+                       "20270104T180207.node7.job-60/console.txt)"),
+            std::string::npos)
+      << c.out;
+  // The verdict rests on the one run finished and read: 1 lag, seed 2, 1 of 5 runs.
   const std::vector<std::string> verdict = printedLine(c.out, "Verdicts", 0, "s");
   ASSERT_GE(verdict.size(), 4u);
   EXPECT_EQ(verdict[1], "1");
   EXPECT_EQ(verdict[3], "2");
-  EXPECT_EQ(verdict.back(), "1/4");
+  EXPECT_EQ(verdict.back(), "1/5");
   const auto tidy = csvRows(dir.get("t.csv"));
   ASSERT_EQ(tidy.size(), 2u);
   for (const auto& row : tidy) EXPECT_EQ(row.at("run"), "s-l1-s2");

@@ -242,8 +242,8 @@ void printUnfinished(FILE* out, size_t total, const std::vector<Unfinished>& lis
   for (const Unfinished& u : list) {
     switch (u.place.state) {
       case RunState::Failed:
-        std::fprintf(out, "  %-24s failed with exit status %s (console: %s/console.txt)\n", u.run.c_str(),
-                     u.place.status.c_str(), u.place.record.c_str());
+        std::fprintf(out, "  %-24s %s (console: %s/console.txt)\n", u.run.c_str(), howItEnded(u.place).c_str(),
+                     u.place.record.c_str());
         break;
       case RunState::NotRun:
         std::fprintf(out, "  %-24s not run to its end\n", u.run.c_str());

@@ -1,11 +1,12 @@
 // Where each run of a study stands: finished (its results in runs/RUN/done),
-// failed (a failure record runs/RUN/failed-* with tarno's exit status), or not run.
+// failed (a failure record runs/RUN/failed-*: tarno's exit status, or ended by Slurm), or not run.
 #include "study_runs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace tarno::study {
 
@@ -37,9 +38,20 @@ RunPlace placeOf(const std::string& study, const std::string& run) {
   if (latest.empty()) return p;
   p.state = RunState::Failed;
   p.record = "runs/" + run + "/" + latest;
+  // tarno's exit status, or the words of a task that Slurm ended.
   std::ifstream in(folder + "/" + latest + "/status");
-  if (!(in >> p.status)) p.status.assign(1, '?');  // assign, not = "?": g++ 12 warns falsely on that
+  std::string line;
+  std::getline(in, line);
+  if (line.rfind(slurmEnded, 0) == 0) {
+    p.status = line;
+  } else if (!(std::istringstream(line) >> p.status)) {
+    p.status.assign(1, '?');  // assign, not = "?": g++ 12 warns falsely on that
+  }
   return p;
+}
+
+std::string howItEnded(const RunPlace& p) {
+  return p.status.rfind(slurmEnded, 0) == 0 ? p.status : "failed with exit status " + p.status;
 }
 
 }  // namespace tarno::study
