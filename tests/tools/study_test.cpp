@@ -259,10 +259,12 @@ TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   EXPECT_NE(dir.get("st/slurm/batch-2.sh").find("#SBATCH --array=4-6\n"), std::string::npos);
   EXPECT_EQ(dir.get("st/slurm/batch-2.sh").find("--partition"), std::string::npos);
   EXPECT_EQ(runProcess(dir, study, {"slurm", "st", "--time", "1 day"}, noCluster).status, 1);
-  // A submission that sbatch refuses leaves no unused script behind.
+  // A submission that sbatch refuses leaves no unused script behind (the queue, asked first, is empty).
   mkdir(dir.path("bin").c_str(), 0755);
   dir.put("bin/sbatch", "#!/bin/sh\necho 'sbatch: error: invalid partition specified: short' >&2\nexit 1\n");
   chmod(dir.path("bin/sbatch").c_str(), 0755);
+  dir.put("bin/squeue", "#!/bin/sh\nexit 0\n");
+  chmod(dir.path("bin/squeue").c_str(), 0755);
   const ProcessRun refused = runProcess(
       dir, study, {"slurm", "st", "--submit", "--partition", "short"},
       withEnv({{"SLURM_CONF", dir.path("none.conf")}, {"PATH", dir.path("bin") + ":" + std::getenv("PATH")}}));
@@ -270,6 +272,36 @@ TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   EXPECT_NE(refused.err.find("sbatch refused " + st + "/slurm/batch-3.sh; it is removed"), std::string::npos)
       << refused.err;
   EXPECT_EQ(entries(dir.path("st/slurm")), (std::vector<std::string>{"batch-1.sh", "batch-2.sh"}));
+}
+
+TEST(StudySlurm, ATimeLimitWithSecondsIsWrittenInWholeMinutesRoundedUpWithANote) {
+  NEED_STUDY_TOOLS();
+  // Slurm keeps whole minutes: what the script asks is what the tasks get.
+  struct Case {
+    std::string given, written, note;
+  };
+  const Case cases[] = {
+      {"0:00:02", "1", "--time 0:00:02 (below one minute) is written as 1\n"},
+      {"0:59", "1", "--time 0:59 (below one minute) is written as 1\n"},
+      {"1:30", "2", "--time 1:30 is written as 2\n"},
+      {"1-00:00:30", "1441", "--time 1-00:00:30 is written as 1441\n"},
+      {"00:10:00", "00:10:00", ""},
+      {"5", "5", ""},
+      {"2-12", "2-12", ""},
+  };
+  ScratchDir dir;
+  dir.put("s.txt", seriesText(logisticOrbit(40, 0.3)));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}).status, 0);
+  const Launch noCluster = withEnv({{"SLURM_CONF", dir.path("none.conf")}});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ProcessRun r = runProcess(dir, study, {"slurm", "st", "--time", c.given}, noCluster);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string script = dir.get("st/slurm/batch-" + std::to_string(++n) + ".sh");
+    EXPECT_NE(script.find("\n#SBATCH --time=" + c.written + "\n"), std::string::npos) << script;
+    EXPECT_EQ(r.err, c.note.empty() ? "" : "tarno-study: note: Slurm keeps time limits in whole minutes: " + c.note);
+  }
 }
 
 TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
