@@ -117,6 +117,13 @@ TEST(PrepTransform, TitleEchoesTheTransforms) {
   }
 }
 
+// n values 0.1, 0.12, 0.14, ..., one a line.
+std::string rampText(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += std::to_string(0.1 + 0.02 * i) + "\n";
+  return t;
+}
+
 TEST(PrepTransform, Refusals) {
   struct Case {
     const char* name;
@@ -137,6 +144,13 @@ TEST(PrepTransform, Refusals) {
        "--diff of s.txt: differences need at least 2 values, the file gives none"},
       {"difference beyond the largest double", "1\n1e308\n-1e308\n", {"--diff"},
        "s.txt, lines 2 and 3: --diff: the difference -1e+308 - (1e+308) is out of range"},
+      // tarno reads magnitudes up to 1e18: beyond it, as read or transformed, a value is refused.
+      {"a value beyond tarno's limit", "1\n-1.5e18\n2\n", {},
+       "s.txt, line 2: the value -1.5e+18 is beyond 1e18 in magnitude, the largest that tarno reads"},
+      {"a difference beyond tarno's limit", "1\n1e18\n-5e17\n", {"--diff"},
+       "s.txt, line 3: the value -1.5e+18 (after the transforms) is beyond 1e18 in magnitude"},
+      {"a huge difference before the noise reduction", "0.5\n0.25\n-1e308\n" + rampText(40), {"--diff", "--denoise"},
+       "s.txt, line 3: the value -1e+308 (after the transforms) is beyond 1e18 in magnitude"},
       {"differences too few for the lags", "1\n2\n", {"--diff"},
        "too few values: s.txt gives 1 value(s) after --diff; with 1 lag(s) the first 1 only feed lags"},
       {"standardise a constant series", "3\n3\n3\n", {"--standardise"},
