@@ -1,6 +1,5 @@
 // tarno-study run in fresh folders: the manifest and the common sample of
 // init, its refusals, and run through GNU parallel: a failed run, a killed study.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,19 +26,6 @@ namespace tarno::test {
 namespace {
 
 const std::string study = TARNO_STUDY;
-
-// The names of the entries of a folder, sorted; empty when it does not exist.
-std::vector<std::string> entries(const std::string& path) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.insert(n);
-    }
-    closedir(d);
-  }
-  return {names.begin(), names.end()};
-}
 
 // The run names of a study's manifest, in order.
 std::vector<std::string> runNames(const std::string& studyPath) {
