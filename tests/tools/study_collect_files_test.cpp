@@ -1,5 +1,6 @@
 // collect's CSV files under faults: a full disk, SIGTERM and SIGKILL at any
-// moment and a name taken leave each requested file whole or absent.
+// moment, a name taken, and a file system without unnamed files (the fault
+// preload of tests/support) leave each requested file whole or absent.
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -177,6 +178,65 @@ TEST_F(CollectFiles, ATakenNameIsRefusedBeforeAnythingIsWritten) {
   const ProcessRun dash = runProcess(*dir_, collect, {"st", "--csv", "-r.csv"});
   EXPECT_EQ(dash.status, 1);
   EXPECT_NE(dash.err.find("--csv: \"-r.csv\" starts with '-'"), std::string::npos) << dash.err;
+}
+
+// The environment of a collect whose unnamed files in folder fail to open
+// with EOPNOTSUPP, as on a file system without them (the first open only: one
+// file); with an errno for write, the k-th write to it fails instead.
+Launch withoutUnnamedFiles(const std::string& folder, int writeErrno = 0, long k = 0) {
+  Launch launch = withEnv({{"LD_PRELOAD", TARNO_FAULT_PRELOAD}, {"TARNO_FAULT_FILES", folder}});
+  if (writeErrno == 0) {
+    launch.env.insert(launch.env.end(), {{"TARNO_FAULT_CALL", "open"}, {"TARNO_FAULT_AT", "1"},
+                                         {"TARNO_FAULT_ERRNO", std::to_string(EOPNOTSUPP)}});
+  } else {
+    launch.env.insert(launch.env.end(), {{"TARNO_FAULT_CALL", "write"}, {"TARNO_FAULT_AT", std::to_string(k)},
+                                         {"TARNO_FAULT_ERRNO", std::to_string(writeErrno)}});
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  launch.env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+#endif
+  return launch;
+}
+
+TEST_F(CollectFiles, WithoutUnnamedFilesAHiddenNameStandsInAndGoesAtAnyEndOrStoppingSignal) {
+  // Undisturbed, and with the writes failing (as on a full disk): the whole
+  // file, or nothing, and no hidden name left behind.
+  mkdir(dir_->path("u").c_str(), 0755);
+  const ProcessRun plain = runProcess(*dir_, collect, args("u", {"a.csv"}), withoutUnnamedFiles("u"));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(entries(dir_->path("u")), std::vector<std::string>{"a.csv"});
+  EXPECT_EQ(dir_->get("u/a.csv"), want_[0]);
+  for (long k : {1, 2, 3}) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    const std::string folder = std::string("w").append(std::to_string(k));
+    mkdir(dir_->path(folder).c_str(), 0755);
+    const ProcessRun full = runProcess(*dir_, collect, args(folder, {"a.csv"}), withoutUnnamedFiles(folder, ENOSPC, k));
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_EQ(entries(dir_->path(folder)), std::vector<std::string>{}) << full.err;
+  }
+  // SIGTERM and SIGINT at points over its time remove the hidden name too.
+  const auto start = std::chrono::steady_clock::now();
+  mkdir(dir_->path("v").c_str(), 0755);
+  ASSERT_EQ(runProcess(*dir_, collect, args("v", {"a.csv"}), withoutUnnamedFiles("v")).status, 0);
+  const auto span = std::chrono::steady_clock::now() - start;
+  int killed = 0;
+  for (int i = 0; i < 20; ++i) {
+    const int sig = i % 2 == 0 ? SIGTERM : SIGINT;
+    const std::string folder = std::string("s").append(std::to_string(i));
+    SCOPED_TRACE(folder);
+    mkdir(dir_->path(folder).c_str(), 0755);
+    Started run = startProcess(*dir_, collect, args(folder, {"a.csv"}), withoutUnnamedFiles(folder));
+    ASSERT_GT(run.pid, 0);
+    std::this_thread::sleep_for(span * (i / 2) / 10);
+    kill(run.pid, sig);
+    if (finish(run).status == 128 + sig) ++killed;
+    const std::vector<std::string> left = entries(dir_->path(folder));
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"a.csv"}) << left.size() << " entries, " << left[0];
+    if (!left.empty()) {
+      EXPECT_EQ(dir_->get(folder + "/a.csv"), want_[0]);
+    }
+  }
+  EXPECT_GE(killed, 5) << "few signals hit a running collect: the test needs a longer one";
 }
 
 }  // namespace

@@ -36,6 +36,24 @@ void onStopSignal(int sig) {
   raise(sig);
 }
 
+// The stop signals held back for the life of this object: one that comes
+// meanwhile is handled when it ends.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : stopSignals) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
+
 // Registers name in the table; the first one also sets up the cleanup.
 bool remember(const std::string& name) {
   if (ntemporaries == maxTemporaries || name.size() >= PATH_MAX) return false;
@@ -102,6 +120,8 @@ FILE* WholeFiles::add(const std::string& path, std::string& why) {
     // A file system without unnamed files: a hidden name beside the file.
     const size_t slash = path.find_last_of('/');
     std::string name = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".partial-XXXXXX";
+    // A signal between the making of the name and its entry in the table waits.
+    const HeldSignals held;
     x.fd = mkostemp(name.data(), O_CLOEXEC);
     if (x.fd >= 0) {
       fchmod(x.fd, newFileMode());
@@ -142,10 +162,7 @@ bool WholeFiles::publish(std::string& why) {
   }
   // The links are made with the stop signals held back: a signal then ends
   // the process after them.
-  sigset_t held, before;
-  sigemptyset(&held);
-  for (int sig : stopSignals) sigaddset(&held, sig);
-  sigprocmask(SIG_BLOCK, &held, &before);
+  const HeldSignals held;
   size_t linked = 0;
   for (; linked < files_.size(); ++linked) {
     const File& x = files_[linked];
@@ -170,7 +187,6 @@ bool WholeFiles::publish(std::string& why) {
       x.temporary.clear();
     }
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   return whole;
 }
 
