@@ -68,6 +68,16 @@ double gammaCombine(const double* acc) {
   return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
 }
 
+// hacGammas compiled for each instruction-set level, chosen once at start-up;
+// other processors than x86-64 take the baseline's way.
+using GammasKernel = void (*)(const double* l, int32_t T, int32_t j, double* g);
+
+// Baseline x86-64 has too few vector registers for the block: one lag after another.
+void gammasBase(const double* l, int32_t T, int32_t j, double* g) {
+  for (int32_t b = 0; b < gammablock; ++b) g[b] = hacGamma(l, T, j + b);
+}
+
+#if defined(__x86_64__)
 // hacGammas: the pairs that every lag of the block has go through the lags
 // together, eight at a time, so that the 32 lanes are independent and no
 // lane waits on its previous sum; each lag then finishes its own pairs. The
@@ -102,14 +112,6 @@ using Half = double __attribute__((vector_size(half * sizeof(double))));
   }
 }
 
-// hacGammas compiled for each instruction-set level, chosen once at start-up.
-using GammasKernel = void (*)(const double* l, int32_t T, int32_t j, double* g);
-
-// Baseline x86-64 has too few vector registers for the block: one lag after another.
-void gammasBase(const double* l, int32_t T, int32_t j, double* g) {
-  for (int32_t b = 0; b < gammablock; ++b) g[b] = hacGamma(l, T, j + b);
-}
-
 __attribute__((target("arch=x86-64-v3"))) void gammasV3(const double* l, int32_t T, int32_t j, double* g) {
   gammas(l, T, j, g);
 }
@@ -117,10 +119,15 @@ __attribute__((target("arch=x86-64-v3"))) void gammasV3(const double* l, int32_t
 __attribute__((target("arch=x86-64-v4"))) void gammasV4(const double* l, int32_t T, int32_t j, double* g) {
   gammas(l, T, j, g);
 }
+#endif
 
 GammasKernel chooseGammas() {
+#if defined(__x86_64__)
   const IsaLevel level = isaLevel();
-  return level == IsaLevel::v4 ? gammasV4 : level == IsaLevel::v3 ? gammasV3 : gammasBase;
+  if (level == IsaLevel::v4) return gammasV4;
+  if (level == IsaLevel::v3) return gammasV3;
+#endif
+  return gammasBase;
 }
 
 const GammasKernel gammasKernel = chooseGammas();

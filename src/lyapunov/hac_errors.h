@@ -39,7 +39,8 @@ constexpr int32_t gammablock = 4;
 // g[b] = hacGamma(l, T, j + b) for b = 0..gammablock-1, the same bits, for
 // 1 <= j and j + gammablock - 1 < T: the lags share the passes over l, and
 // the work is compiled for x86-64-v3 and x86-64-v4 and runs at the best level
-// the processor supports (baseline x86-64: one hacGamma after another).
+// the processor supports (baseline x86-64 and other processors: one hacGamma
+// after another).
 void hacGammas(const double* l, int32_t T, int32_t j, double* g);
 
 // Standard errors of the means lambda[0..nlag-1] of the columns of lterm

@@ -123,7 +123,8 @@ constexpr int32_t qrlanes = 4;
 }
 
 // One kernel of each routine per instruction-set level, chosen once at
-// start-up from what the processor supports.
+// start-up from what the processor supports; other processors than x86-64
+// have the generic one only.
 using Matprd = void (*)(const double*, int32_t, int32_t, const double*, int32_t, double*, int32_t);
 using Qrfact = void (*)(double*, int32_t, int32_t, double*, double*);
 using Qrform = void (*)(const double*, int32_t, int32_t, const double*, double*, double*, double*);
@@ -142,6 +143,7 @@ void qrformBase(const double* a, int32_t n, int32_t ld, const double* d, double*
   qrform(a, n, ld, d, r, q, w);
 }
 
+#if defined(__x86_64__)
 __attribute__((target("arch=x86-64-v3"))) void matprdV3(const double* a, int32_t p, int32_t q, const double* b,
                                                         int32_t r, double* c, int32_t ld) {
   matprd(a, p, q, b, r, c, ld);
@@ -165,13 +167,17 @@ __attribute__((target("arch=x86-64-v4"))) void qrformV4(const double* a, int32_t
                                                         double* r, double* q, double* w) {
   qrform(a, n, ld, d, r, q, w);
 }
+#endif
 
 Kernels chooseKernels() {
+#if defined(__x86_64__)
   switch (isaLevel()) {
     case IsaLevel::v4: return {matprdV4, qrfactV4, qrformV4};
     case IsaLevel::v3: return {matprdV3, qrfactV3, qrformV3};
-    default: return {matprdBase, qrfactBase, qrformBase};
+    case IsaLevel::base: break;
   }
+#endif
+  return {matprdBase, qrfactBase, qrformBase};
 }
 
 const Kernels kernels = chooseKernels();

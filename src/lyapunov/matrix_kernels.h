@@ -11,7 +11,8 @@ namespace tarno {
 // rows and columns inside the stated sizes are read or written; the rest of
 // each array is left as it was. Nothing is allocated. Each routine is compiled
 // for baseline x86-64, x86-64-v3 and x86-64-v4 and runs the best level the
-// processor supports; every level gives the same bits.
+// processor supports; every level gives the same bits. Other processors run
+// the one generic build.
 
 // C = A * B for A of p x q, B of q x r, C of p x r, all with leading dimension ld.
 // C must not share storage with A or B. Each C(i, j) starts at 0.0 and receives

@@ -11,6 +11,20 @@ namespace tarno {
 
 namespace {
 
+// One kernel per instruction-set level, chosen once at start-up from what the
+// processor supports. Without vector gathers from the table the evaluation
+// is slower than std::exp, so below x86-64-v3, and on other processors than
+// x86-64, std::exp does it all.
+using Kernel = void (*)(int32_t n, const double* x, double* y, int64_t* bad);
+
+void kernelBase(int32_t n, const double* x, double* y, int64_t* bad) {
+  for (int32_t k = 0; k < n; ++k) {
+    y[k] = std::exp(x[k]);
+    bad[k] = 0;
+  }
+}
+
+#if defined(__x86_64__)
 constexpr int32_t tabbits = 7;
 constexpr int32_t tabsize = 1 << tabbits;
 constexpr double invln2n = 184.6649652337873;     // 128 / ln 2
@@ -94,18 +108,6 @@ const PowerTable table;
   }
 }
 
-// One kernel per instruction-set level, chosen once at start-up from what the
-// processor supports. Without vector gathers from the table the evaluation
-// is slower than std::exp, so below x86-64-v3 std::exp does it all.
-using Kernel = void (*)(int32_t n, const double* x, double* y, int64_t* bad);
-
-void kernelBase(int32_t n, const double* x, double* y, int64_t* bad) {
-  for (int32_t k = 0; k < n; ++k) {
-    y[k] = std::exp(x[k]);
-    bad[k] = 0;
-  }
-}
-
 __attribute__((target("arch=x86-64-v3"))) void kernelV3(int32_t n, const double* x, double* y, int64_t* bad) {
   fastexp(n, x, y, bad);
 }
@@ -113,10 +115,15 @@ __attribute__((target("arch=x86-64-v3"))) void kernelV3(int32_t n, const double*
 __attribute__((target("arch=x86-64-v4"))) void kernelV4(int32_t n, const double* x, double* y, int64_t* bad) {
   fastexp(n, x, y, bad);
 }
+#endif
 
 Kernel chooseKernel() {
+#if defined(__x86_64__)
   const IsaLevel level = isaLevel();
-  return level == IsaLevel::v4 ? kernelV4 : level == IsaLevel::v3 ? kernelV3 : kernelBase;
+  if (level == IsaLevel::v4) return kernelV4;
+  if (level == IsaLevel::v3) return kernelV3;
+#endif
+  return kernelBase;
 }
 
 const Kernel kernel = chooseKernel();

@@ -64,6 +64,7 @@ void hiddenBase(int32_t nq, int32_t nv, int32_t t0, int32_t nt, const double* w,
   hiddenBody(nq, nv, t0, nt, w, act, lda);
 }
 
+#if defined(__x86_64__)
 __attribute__((target("arch=x86-64-v3"))) void hiddenV3(int32_t nq, int32_t nv, int32_t t0, int32_t nt,
                                                         const double* w, double* act, int32_t lda) {
   hiddenBody(nq, nv, t0, nt, w, act, lda);
@@ -73,10 +74,15 @@ __attribute__((target("arch=x86-64-v4"))) void hiddenV4(int32_t nq, int32_t nv, 
                                                         const double* w, double* act, int32_t lda) {
   hiddenBody(nq, nv, t0, nt, w, act, lda);
 }
+#endif
 
 HiddenKernel chooseHidden() {
+#if defined(__x86_64__)
   const IsaLevel level = isaLevel();
-  return level == IsaLevel::v4 ? hiddenV4 : level == IsaLevel::v3 ? hiddenV3 : hiddenBase;
+  if (level == IsaLevel::v4) return hiddenV4;
+  if (level == IsaLevel::v3) return hiddenV3;
+#endif
+  return hiddenBase;
 }
 
 const HiddenKernel hiddenKernel = chooseHidden();

@@ -14,7 +14,25 @@ namespace {
 using lanes::V8;
 
 constexpr int32_t panel = 4;  // reflectors of one block
-constexpr int32_t tile = 4;   // columns of one register tile
+
+// The register tiles of a block's products and updates, sized to the
+// target's vector registers (32 of 64 bytes with AVX-512, 16 of 32 bytes
+// with AVX, 16 of 16 bytes below) so that no accumulator goes through
+// memory: the block is applied to tile columns at a time, and their products
+// with the block's vectors are summed dotGroup reflectors a pass over the
+// rows. Each sum is made in the same order whatever the tile, so the bits do
+// not change with it. The sizes are the fastest of those measured with
+// bench_qr at each level.
+#if defined(__AVX512F__)
+constexpr int32_t tile = 4;
+constexpr int32_t dotGroup = 4;
+#elif defined(__AVX__)
+constexpr int32_t tile = 4;
+constexpr int32_t dotGroup = 1;
+#else
+constexpr int32_t tile = 1;
+constexpr int32_t dotGroup = 2;
+#endif
 // Rows of B from which a stack's reflectors are applied four at a time: above,
 // the vectors are too short for a block to pay (2 % slower at 34 columns).
 constexpr int32_t stackBlockRows = 32;
@@ -100,24 +118,26 @@ void blockFactor(Block& bl, const double g[panel][panel], const double* tau) {
 
 // w = Vd^T Cd over the dense rows, for the NT columns whose dense parts start
 // at c[j]: element r of a dot to lane r mod 8, the last rows after the lanes
-// are summed.
+// are summed; dotGroup reflectors a pass over the rows.
 template <int NT>
 void denseProducts(const Block& bl, double* const* c, double w[panel][NT]) {
   const int32_t full = bl.rows / 8 * 8;
-  V8 acc[panel][NT] = {};
-  for (int32_t r = 0; r < full; r += 8) {
-    V8 vr[panel];
-    for (int32_t i = 0; i < panel; ++i) vr[i] = lanes::load(bl.v[i] + r);
-    for (int32_t j = 0; j < NT; ++j) {
-      const V8 cr = lanes::load(c[j] + r);
-      for (int32_t i = 0; i < panel; ++i) acc[i][j] += vr[i] * cr;
+  for (int32_t i0 = 0; i0 < panel; i0 += dotGroup) {
+    V8 acc[dotGroup][NT] = {};
+    for (int32_t r = 0; r < full; r += 8) {
+      V8 vr[dotGroup];
+      for (int32_t i = 0; i < dotGroup; ++i) vr[i] = lanes::load(bl.v[i0 + i] + r);
+      for (int32_t j = 0; j < NT; ++j) {
+        const V8 cr = lanes::load(c[j] + r);
+        for (int32_t i = 0; i < dotGroup; ++i) acc[i][j] += vr[i] * cr;
+      }
     }
-  }
-  for (int32_t i = 0; i < panel; ++i) {
-    for (int32_t j = 0; j < NT; ++j) {
-      double s = lanes::sum(acc[i][j]);
-      for (int32_t r = full; r < bl.rows; ++r) s += bl.v[i][r] * c[j][r];
-      w[i][j] = s;
+    for (int32_t i = 0; i < dotGroup; ++i) {
+      for (int32_t j = 0; j < NT; ++j) {
+        double s = lanes::sum(acc[i][j]);
+        for (int32_t r = full; r < bl.rows; ++r) s += bl.v[i0 + i][r] * c[j][r];
+        w[i0 + i][j] = s;
+      }
     }
   }
 }
@@ -138,7 +158,11 @@ void timesTTransposed(const Block& bl, double w[panel][NT]) {
 template <int NT>
 void denseUpdate(const Block& bl, double* const* c, const double w[panel][NT]) {
   const int32_t full = bl.rows / 8 * 8;
-  const double* const* v = bl.v;
+  // Copies of the pointers, which the stores to the columns cannot change.
+  const double* v[panel];
+  double* cj[NT];
+  for (int32_t i = 0; i < panel; ++i) v[i] = bl.v[i];
+  for (int32_t j = 0; j < NT; ++j) cj[j] = c[j];
   V8 wv[panel][NT];
   for (int32_t i = 0; i < panel; ++i)
     for (int32_t j = 0; j < NT; ++j) wv[i][j] = lanes::splat(w[i][j]);
@@ -147,13 +171,13 @@ void denseUpdate(const Block& bl, double* const* c, const double w[panel][NT]) {
     for (int32_t i = 0; i < panel; ++i) vr[i] = lanes::load(v[i] + r);
     for (int32_t j = 0; j < NT; ++j) {
       const V8 s = ((vr[0] * wv[0][j] + vr[1] * wv[1][j]) + vr[2] * wv[2][j]) + vr[3] * wv[3][j];
-      lanes::store(c[j] + r, lanes::load(c[j] + r) - s);
+      lanes::store(cj[j] + r, lanes::load(cj[j] + r) - s);
     }
   }
   for (int32_t r = full; r < bl.rows; ++r) {
     for (int32_t j = 0; j < NT; ++j) {
       const double s = ((v[0][r] * w[0][j] + v[1][r] * w[1][j]) + v[2][r] * w[2][j]) + v[3][r] * w[3][j];
-      c[j][r] -= s;
+      cj[j][r] -= s;
     }
   }
 }
@@ -248,38 +272,35 @@ void stackTile(const Block& bl, int32_t q0, double* const* ca, double* const* cb
   denseUpdate<NT>(bl, cb, w);
 }
 
-// Applies a leaf's block to columns j0..nc-1 of a, a tile at a time.
-void applyLeafBlock(const Block& bl, int32_t k0, double* a, int32_t lda, int32_t j0, int32_t nc) {
-  for (int32_t j = j0; j < nc; j += tile) {
-    double* c[tile];
-    const int32_t nt = std::min(tile, nc - j);
-    for (int32_t q = 0; q < nt; ++q) c[q] = a + static_cast<int64_t>(j + q) * lda;
-    switch (nt) {
-      case 1: leafTile<1>(bl, k0, a, lda, c); break;
-      case 2: leafTile<2>(bl, k0, a, lda, c); break;
-      case 3: leafTile<3>(bl, k0, a, lda, c); break;
-      default: leafTile<4>(bl, k0, a, lda, c); break;
-    }
+// Applies a leaf's block to columns j..nc-1 of a, NT at a time while NT
+// remain, the rest in one narrower tile.
+template <int NT>
+void applyLeafBlock(const Block& bl, int32_t k0, double* a, int32_t lda, int32_t j, int32_t nc) {
+  for (; j + NT <= nc; j += NT) {
+    double* c[NT];
+    for (int32_t q = 0; q < NT; ++q) c[q] = a + static_cast<int64_t>(j + q) * lda;
+    leafTile<NT>(bl, k0, a, lda, c);
+  }
+  if constexpr (NT > 1) {
+    if (j < nc) applyLeafBlock<NT - 1>(bl, k0, a, lda, j, nc);
   }
 }
 
-// Applies a stack's block to columns j0..nc-1 of [A; B], a tile at a time.
-void applyStackBlock(const Block& bl, int32_t q0, double* a, int32_t lda, double* b, int32_t ldb, int32_t j0,
+// Applies a stack's block to columns j..nc-1 of [A; B], as applyLeafBlock.
+template <int NT>
+void applyStackBlock(const Block& bl, int32_t q0, double* a, int32_t lda, double* b, int32_t ldb, int32_t j,
                      int32_t nc) {
-  for (int32_t j = j0; j < nc; j += tile) {
-    double* ca[tile];
-    double* cb[tile];
-    const int32_t nt = std::min(tile, nc - j);
-    for (int32_t q = 0; q < nt; ++q) {
+  for (; j + NT <= nc; j += NT) {
+    double* ca[NT];
+    double* cb[NT];
+    for (int32_t q = 0; q < NT; ++q) {
       ca[q] = a + static_cast<int64_t>(j + q) * lda;
       cb[q] = b + static_cast<int64_t>(j + q) * ldb;
     }
-    switch (nt) {
-      case 1: stackTile<1>(bl, q0, ca, cb); break;
-      case 2: stackTile<2>(bl, q0, ca, cb); break;
-      case 3: stackTile<3>(bl, q0, ca, cb); break;
-      default: stackTile<4>(bl, q0, ca, cb); break;
-    }
+    stackTile<NT>(bl, q0, ca, cb);
+  }
+  if constexpr (NT > 1) {
+    if (j < nc) applyStackBlock<NT - 1>(bl, q0, a, lda, b, ldb, j, nc);
   }
 }
 
@@ -299,7 +320,7 @@ void narrowPanel(int32_t m, int32_t nc, double* a, int32_t lda, double* tau) {
       for (int32_t k = k0; k < k0 + kb; ++k) applyReflector(m, a, lda, k, tau[k], k0 + kb, nc);
       break;
     }
-    applyLeafBlock(leafBlock(m, k0, a, lda, tau + k0), k0, a, lda, k0 + panel, nc);
+    applyLeafBlock<tile>(leafBlock(m, k0, a, lda, tau + k0), k0, a, lda, k0 + panel, nc);
   }
 }
 
@@ -322,7 +343,7 @@ void narrowStackReduce(int32_t k0, int32_t k1, int32_t nc, double* a, int32_t ld
     if (qb < panel || q0 < stackBlockRows) {
       for (int32_t k = q0; k < q0 + qb; ++k) applyStackReflector(k, tau[k - k0], q0 + qb, nc, a, lda, b, ldb);
     } else if (q0 + panel < nc) {
-      applyStackBlock(stackBlock(q0, b, ldb, tau + (q0 - k0)), q0, a, lda, b, ldb, q0 + panel, nc);
+      applyStackBlock<tile>(stackBlock(q0, b, ldb, tau + (q0 - k0)), q0, a, lda, b, ldb, q0 + panel, nc);
     }
   }
 }

@@ -22,8 +22,10 @@ using Vector = Eigen::Map<Eigen::VectorXd>;
 constexpr const char* builtLevel = "x86-64-v4";
 #elif defined(__AVX2__)
 constexpr const char* builtLevel = "x86-64-v3";
-#else
+#elif defined(__x86_64__)
 constexpr const char* builtLevel = "x86-64";
+#else
+constexpr const char* builtLevel = "generic";
 #endif
 
 // The steps of a blocked reduction of the first n of nc columns, panel by

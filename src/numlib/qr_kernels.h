@@ -1,5 +1,5 @@
 // The factorisation kernels (narrow ones of our own, blocked ones on Eigen) for
-// each instruction-set level: a private shared library; the loader picks the build.
+// each instruction-set level: a private shared library, one copy a level.
 #pragma once
 
 #include <cstdint>
@@ -95,5 +95,6 @@ struct QrKernels {
 }  // namespace tarno
 
 // The library's one entry point: its kernels, built for the level it was
-// compiled for, and that level's name ("x86-64", "x86-64-v3", "x86-64-v4").
+// compiled for, and that level's name ("x86-64", "x86-64-v3", "x86-64-v4", or
+// "generic" on other processors).
 extern "C" __attribute__((visibility("default"))) const tarno::QrKernels* tarnoQrKernels(const char** level);

@@ -2,10 +2,13 @@
 // Workers are started once and wait between jobs; a job allocates nothing.
 #include "pool/parallel_rows.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -32,10 +35,22 @@ namespace {
 //
 // Jobs come in quick succession during a fit (every residual and Jacobian
 // evaluation, every factorisation), so a waiting thread first spins for a
-// few tens of microseconds, and only then sleeps in the kernel: a job then
-// starts in well under a microsecond instead of after one wake-up per
-// worker, and an idle pool burns no processor time beyond those spins.
-constexpr int32_t spins = 4096;  // pause instructions before a wait sleeps
+// few microseconds, then yields its processor for some tens of microseconds,
+// and only then sleeps in the kernel: a job then starts in well under a
+// microsecond instead of after one wake-up per worker, a thread that waits
+// for one the scheduler took away gives it its processor back, and an idle
+// pool burns no processor time beyond those waits.
+constexpr int32_t spins = 256;   // pauses before a wait yields
+constexpr int32_t yields = 64;   // yields before it sleeps
+
+// One pause of a spinning wait: the processor's own hint where there is one.
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 struct alignas(64) Slot {
   WaitWord ticket;  // the number of the worker's latest job
@@ -213,7 +228,54 @@ void parallelBlocks(int32_t nblk, BlockTask task, void* ctx) {
   runjob(nblk, task, ctx, false);
 }
 
-int32_t teamMembers(int32_t most) { return inlineblocks ? 1 : std::clamp(most, int32_t{1}, threadCount()); }
+// The calling thread's time waiting on a run queue, in nanoseconds, from
+// /proc/thread-self/schedstat (run time, wait time, slices); -1 where it
+// cannot be read.
+int64_t runQueueWait() {
+  const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[96];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  char* end = nullptr;
+  std::strtoll(text, &end, 10);
+  const char* wait = end;
+  const long long w = std::strtoll(wait, &end, 10);
+  return end == wait ? -1 : w;
+}
+
+std::atomic<bool> loadWatched{true};
+
+// Whether the processors are oversubscribed, as the calling thread sees it:
+// over the last look's interval (at least lookEvery) it waited on a run
+// queue for more than an eighth of the wall time. Between looks the last
+// answer holds; each thread looks for itself.
+bool oversubscribed() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto lookEvery = std::chrono::milliseconds(20);
+  thread_local Clock::time_point last{};
+  thread_local int64_t lastWait = -1;
+  thread_local bool busy = false;
+  const Clock::time_point now = Clock::now();
+  if (now - last < lookEvery) return busy;
+  const int64_t wait = runQueueWait();
+  if (wait >= 0 && lastWait >= 0) {
+    const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+    busy = 8 * (wait - lastWait) > wall;
+  }
+  last = now;
+  lastWait = wait;
+  return busy;
+}
+
+void setLoadWatch(bool on) { loadWatched = on; }
+
+int32_t teamMembers(int32_t most) {
+  if (inlineblocks || (loadWatched && oversubscribed())) return 1;
+  return std::clamp(most, int32_t{1}, threadCount());
+}
 
 // Each of the members - 1 workers called takes one of blocks 1..members-1:
 // a member that waits at a barrier does not finish while another is still
@@ -231,10 +293,14 @@ void parallelTeam(int32_t members, BlockTask task, void* ctx) {
 // order (sequentially consistent), so that either the sleeper sees the change
 // or the changer sees the sleeper.
 uint32_t WaitWord::awaitChange(uint32_t old) {
-  for (int32_t k = 0; k < spins; ++k) {
+  for (int32_t k = 0; k < spins + yields; ++k) {
     const uint32_t now = value_.load(std::memory_order_acquire);
     if (now != old) return now;
-    __builtin_ia32_pause();
+    if (k < spins) {
+      pause();
+    } else {
+      sched_yield();
+    }
   }
   for (;;) {
     sleepers_.fetch_add(1, std::memory_order_seq_cst);

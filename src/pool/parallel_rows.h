@@ -38,8 +38,12 @@ void parallelBlocks(int32_t nblk, BlockTask task, void* ctx);
 void blocksInline(bool on);
 
 // Members of a team that run one job together, each on a thread of its own.
-// teamMembers gives how many may (min(most, threadCount()); 1 inside
-// blocksInline); parallelTeam runs task(member, ctx) for member =
+// teamMembers gives how many may: min(most, threadCount()), but 1 inside
+// blocksInline, and 1 while the processors are oversubscribed (the calling
+// thread waited on a run queue for more than an eighth of the last 20 ms or
+// more, from /proc/thread-self/schedstat): then a member that the scheduler
+// took away would stall the others at every wait, and one thread alone
+// goes faster. parallelTeam runs task(member, ctx) for member =
 // 0..members-1 all at once, the calling thread as member 0, and returns when
 // all have finished. The members may wait for one another with a
 // TeamBarrier; what they compute must not depend on members, if the results
@@ -47,8 +51,12 @@ void blocksInline(bool on);
 int32_t teamMembers(int32_t most);
 void parallelTeam(int32_t members, BlockTask task, void* ctx);
 
-// A word that threads wait on for a change. A waiter spins for a few tens of
-// microseconds, then sleeps in the kernel; a change wakes the sleepers, and
+// With off, teamMembers no longer watches the load (on again with true): for
+// tests of the teams that must not depend on what else the machine runs.
+void setLoadWatch(bool on);
+
+// A word that threads wait on for a change. A waiter spins for a few
+// microseconds, yields its processor for some tens, then sleeps in the kernel; a change wakes the sleepers, and
 // costs no system call when none sleeps (a notification of a C++ atomic makes
 // one whenever any thread sleeps on an address that shares its wait slot).
 class WaitWord {
@@ -70,7 +78,7 @@ class WaitWord {
 
 // A barrier for the members of one parallelTeam call: wait(members) returns
 // once every one of the members has called it as often as the caller. A
-// waiting member spins for a few tens of microseconds, then sleeps.
+// waiting member waits as on a WaitWord.
 class TeamBarrier {
  public:
   void wait(int32_t members);
@@ -83,7 +91,7 @@ class TeamBarrier {
 // The steps of one parallelTeam call that its members have finished, for
 // the others to wait on: post(k) says that step k is done (steps are posted
 // in order, by whichever member makes them); await(k) returns once it is,
-// spinning for a few tens of microseconds, then sleeping.
+// waiting as on a WaitWord.
 class TeamProgress {
  public:
   void post(int32_t k);

@@ -3,12 +3,16 @@
 #include "run/run_control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/isa_level.h"
 #include "core/run_stop.h"
 #include "estimate/baseline.h"
 #include "estimate/scaling.h"
 #include "numlib/nls_solver.h"
+#include "numlib/qr_library.h"
 #include "pool/parallel_rows.h"
 #include "records/record_writer.h"
 #include "run/capacity_check.h"
@@ -36,12 +40,22 @@ static void checkUsage(int argc) {
   }
 }
 
-// One console record when TARNO_THREADS holds something the program
-// ignores; nothing when it is unset or valid.
+// One console record for each of TARNO_THREADS and TARNO_ISA that holds
+// something the program ignores; nothing when they are unset or valid.
 static void noteIgnoredSettings() {
   if (threadsSettingIgnored())
     RecordWriter::console().writeFree({" TARNO_THREADS is not a whole number from 1 to 64: it is ignored."});
+  const std::string at = std::string(": it is ignored, the run is at ") + isaName(isaLevel()) + ".";
+  if (isaSetting() == IsaSetting::unknown)
+    RecordWriter::console().writeFree({(" TARNO_ISA is not base, v3 or v4" + at).c_str()});
+  if (isaSetting() == IsaSetting::lacking)
+    RecordWriter::console().writeFree(
+        {(std::string(" TARNO_ISA is ") + std::getenv("TARNO_ISA") + ", which this processor lacks" + at).c_str()});
 }
+
+// The factorisation kernels of the run's level, loaded before any file is
+// read, so that a copy that cannot be loaded stops the run before it starts.
+static void loadKernels() { eigenQrKernels(); }
 
 // The argument in a field of namelen characters: a longer one is cut, a
 // shorter one padded with blanks.
@@ -81,6 +95,7 @@ void RUNCTL(int argc, char** argv) {
   setSolverScaling();
   checkUsage(argc);
   noteIgnoredSettings();
+  loadKernels();
   holdName(argv[1], ctlname);
   RDCTL(ctlname, namelen, rset);
   CHKCAP(rset);

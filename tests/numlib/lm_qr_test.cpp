@@ -237,13 +237,17 @@ TEST(LmQr, TrialSolveSolvesTheDampedNormalEquations) {
   }
 }
 
-// The loader takes the copy of the kernels' library built for the highest
-// level the processor supports.
-TEST(LmQrKernels, CopyOfTheProcessorsLevelIsLoaded) {
+// The copy of the kernels' library that is loaded is the one built for the
+// level the program runs at.
+TEST(LmQrKernels, CopyOfTheRunsLevelIsLoaded) {
   const char* level = nullptr;
   eigenQrKernels(&level);
-  const IsaLevel best = isaLevel();
-  EXPECT_STREQ(level, best == IsaLevel::v4 ? "x86-64-v4" : best == IsaLevel::v3 ? "x86-64-v3" : "x86-64");
+#if defined(__x86_64__)
+  const IsaLevel at = isaLevel();
+  EXPECT_STREQ(level, at == IsaLevel::v4 ? "x86-64-v4" : at == IsaLevel::v3 ? "x86-64-v3" : "x86-64");
+#else
+  EXPECT_STREQ(level, "generic");
+#endif
 }
 
 // Back substitution stops at the first zero pivot.

@@ -115,6 +115,7 @@ void teamTask(int32_t member, void* ctx) {
 // the posted steps order their writes and reads, with teams of one member up
 // to every thread, and a team of one inside blocksInline.
 TEST(LmParallel, TeamMembersRunTogetherAndSeeEachOthersWrites) {
+  setLoadWatch(false);
   for (int32_t k : {1, 2, 15}) {
     SCOPED_TRACE(k);
     setThreads(k);
@@ -133,6 +134,29 @@ TEST(LmParallel, TeamMembersRunTogetherAndSeeEachOthersWrites) {
     EXPECT_EQ(teamMembers(maxthr), 1);
     blocksInline(false);
   }
+  setThreads(0);
+  setLoadWatch(true);
+}
+
+// With twice as many busy threads as processors, the calling thread waits
+// on the run queue, and teams have one member until the load is gone.
+TEST(LmParallel, TeamsHaveOneMemberWhileTheProcessorsAreOversubscribed) {
+  setThreads(4);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  const int32_t cpus = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+  for (int32_t k = 0; k < 2 * cpus; ++k)
+    busy.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  // Work of the calling thread's own, looking at the load as a fit does.
+  int32_t seen = 4;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < end) seen = std::min(seen, teamMembers(4));
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  EXPECT_EQ(seen, 1);
   setThreads(0);
 }
 

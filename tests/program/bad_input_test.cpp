@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/isa_level.h"
 #include "support/control_text.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -354,10 +355,13 @@ TEST(BadInput, TrailingTabsAreNotPartOfAFileName) {
 }
 
 TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
-  // The console is a record of the run: a valid TARNO_THREADS adds nothing
-  // to it, an empty value counts as unset, anything else one line before the
-  // prompts, and the run goes on as without it. TARNO_QR, which once chose
-  // the factorisation's kernels, is no longer read: any value changes nothing.
+  // The console is a record of the run: a valid TARNO_THREADS or TARNO_ISA
+  // adds nothing to it, an empty value counts as unset, anything else one
+  // line before the prompts, and the run goes on as without it (the records
+  // of this narrow network are the same at every level). A level above the
+  // processor's is noted with the level the run is at. TARNO_QR, which once
+  // chose the factorisation's kernels, is no longer read: any value changes
+  // nothing.
   ScratchDir first;
   first.put("run.ctl", controlText(baseSpec()));
   first.put("data.dat", baseData);
@@ -367,15 +371,26 @@ TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
   ASSERT_EQ(reference.status, exitOk);
   const std::string report = first.get("report.out");
   const std::string threads = "  TARNO_THREADS is not a whole number from 1 to 64: it is ignored.\n";
+  const std::string cpu = isaName(processorLevel());
+  const std::string unknown = "  TARNO_ISA is not base, v3 or v4: it is ignored, the run is at " + cpu + ".\n";
+  auto lacking = [&](IsaLevel l) {
+    return l <= processorLevel() ? std::string()
+                                 : "  TARNO_ISA is " + std::string(isaName(l)) +
+                                       ", which this processor lacks: it is ignored, the run is at " + cpu + ".\n";
+  };
   const struct {
     const char* variable;
     const char* value;
-    bool noted;
+    std::string note;
   } cases[] = {
-      {"TARNO_THREADS", "2", false}, {"TARNO_THREADS", "64", false}, {"TARNO_THREADS", "", false},
-      {"TARNO_THREADS", "0", true},  {"TARNO_THREADS", "65", true},  {"TARNO_THREADS", "-3", true},
-      {"TARNO_THREADS", "4x", true}, {"TARNO_THREADS", "abc", true}, {"TARNO_THREADS", "99999999999999999999", true},
-      {"TARNO_QR", "lapack", false}, {"TARNO_QR", "eigen", false},   {"TARNO_QR", "blas", false},
+      {"TARNO_THREADS", "2", ""},          {"TARNO_THREADS", "64", ""},     {"TARNO_THREADS", "", ""},
+      {"TARNO_THREADS", "0", threads},     {"TARNO_THREADS", "65", threads}, {"TARNO_THREADS", "-3", threads},
+      {"TARNO_THREADS", "4x", threads},    {"TARNO_THREADS", "abc", threads},
+      {"TARNO_THREADS", "99999999999999999999", threads},
+      {"TARNO_ISA", "base", ""},           {"TARNO_ISA", "", ""},           {"TARNO_ISA", "v3", lacking(IsaLevel::v3)},
+      {"TARNO_ISA", "v4", lacking(IsaLevel::v4)}, {"TARNO_ISA", "v5", unknown}, {"TARNO_ISA", "V3", unknown},
+      {"TARNO_ISA", "x86-64-v3", unknown}, {"TARNO_QR", "lapack", ""},      {"TARNO_QR", "eigen", ""},
+      {"TARNO_QR", "blas", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -386,7 +401,7 @@ TEST(BadInput, SettingsThatTheProgramIgnoresAreNotedOnce) {
     env.env = {{c.variable, c.value}};
     const ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
     EXPECT_EQ(run.status, exitOk);
-    EXPECT_EQ(run.out, (c.noted ? threads : "") + reference.out);
+    EXPECT_EQ(run.out, c.note + reference.out);
     EXPECT_EQ(dir.get("report.out"), report);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/isa_level.h"
 #include "support/control_text.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -41,17 +42,14 @@ struct Outcome {
   std::string console, report, param, fitted, deriv;
 };
 
-// A run with TARNO_THREADS set to threads, the dynamic loader held to the
-// glibc-hwcaps level (empty: the processor's own).
+// A run with TARNO_THREADS set to threads and TARNO_ISA to level (empty:
+// the processor's own).
 Outcome runWith(const char* threads, const char* level, const ControlSpec& spec, const std::string& data) {
   ScratchDir dir;
   dir.put("data.dat", data);
   dir.put("run.ctl", test::controlText(spec));
-  const test::Launch env = test::withEnv({{"TARNO_THREADS", threads}});
-  const test::ProcessRun run =
-      level[0] == '\0' ? test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env)
-                        : test::runProcess(dir, "/lib64/ld-linux-x86-64.so.2",
-                                           {"--glibc-hwcaps-mask", level, test::tarnoBinary(), "run.ctl"}, env);
+  const test::Launch env = test::withEnv({{"TARNO_THREADS", threads}, {"TARNO_ISA", level}});
+  const test::ProcessRun run = test::runProcess(dir, test::tarnoBinary(), {"run.ctl"}, env);
   return Outcome{run.status, run.out, dir.get(spec.outfile), dir.get(spec.parfile), dir.get(spec.fitfile),
                  dir.get(spec.derfile)};
 }
@@ -110,10 +108,10 @@ TEST(Determinism, SameFilesAndConsoleWithOneTwoAndFifteenThreads) {
 }
 
 // Each copy of the kernels' library gives the same bits on one thread and on
-// fifteen; the loader is held to each level the processor has. Networks of
-// up to 127 weights are factored in the lanes' fixed order and give the same
-// bits at every level; wider ones use Eigen's blocked kernels, whose bits
-// may differ between levels.
+// fifteen; TARNO_ISA holds the run to each level the processor has. Networks
+// of up to 127 weights are factored in the lanes' fixed order and give the
+// same bits at every level; wider ones use Eigen's blocked kernels, whose
+// bits may differ between levels.
 TEST(Determinism, KernelsAtEachLevelSameWithOneAndFifteenThreads) {
   const ControlSpec narrow = specFor(5000, 4, 6, 6);  // 37 weights
   const std::string narrowData = test::dataText(series(5004), 4);
@@ -121,9 +119,9 @@ TEST(Determinism, KernelsAtEachLevelSameWithOneAndFifteenThreads) {
   const std::string wideData = test::dataText(series(1510), 10);
   const Outcome own = runWith("1", "", narrow, narrowData);
   ASSERT_EQ(own.status, exitOk) << own.console;
-  for (const char* level : {"x86-64-v4", "x86-64-v3", "none"}) {
-    if (std::string(level) == "x86-64-v4" && !__builtin_cpu_supports("x86-64-v4")) continue;
-    if (std::string(level) == "x86-64-v3" && !__builtin_cpu_supports("x86-64-v3")) continue;
+  for (IsaLevel l : {IsaLevel::v4, IsaLevel::v3, IsaLevel::base}) {
+    if (l > processorLevel()) continue;
+    const char* level = isaName(l);
     SCOPED_TRACE(level);
     expectSame(runWith("15", level, narrow, narrowData), own);
     const Outcome one = runWith("1", level, wide, wideData);

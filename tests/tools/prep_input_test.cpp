@@ -124,9 +124,10 @@ TEST(PrepInput, SevenThousandObservationsAtMost) {
 }
 
 TEST(PrepInput, NumbersReadBackExactly) {
-  // Values that need all 17 digits, extremes of the double range, a subnormal.
+  // Values that need all 17 digits, the extremes that tarno reads (1e18 and
+  // the double below it), the smallest normal double, a subnormal.
   const std::vector<std::string> texts = {"0.1", "0.33333333333333331", "123456789.123456789",
-                                          "-2.5e300", "1.7976931348623157e308", "4.9406564584124654e-324",
+                                          "-1e18", "9.99999999999999872e17", "4.9406564584124654e-324",
                                           "2.2250738585072014e-308", "-0"};
   std::string series;
   for (const std::string& t : texts) series += t + "\n";

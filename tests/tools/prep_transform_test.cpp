@@ -1,7 +1,9 @@
 // The transforms of tarno-prep on series made by hand: the data files they
-// give, their fixed order, how --last counts, the title echo, and the refusals.
+// give, their fixed order, how --last counts, the title echo, the refusals,
+// and extreme series under every transform: a message, never a signal.
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,13 @@ TEST(PrepTransform, TitleEchoesTheTransforms) {
   }
 }
 
+// n values 0.1, 0.12, 0.14, ..., one a line.
+std::string rampText(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += std::to_string(0.1 + 0.02 * i) + "\n";
+  return t;
+}
+
 TEST(PrepTransform, Refusals) {
   struct Case {
     const char* name;
@@ -137,6 +146,13 @@ TEST(PrepTransform, Refusals) {
        "--diff of s.txt: differences need at least 2 values, the file gives none"},
       {"difference beyond the largest double", "1\n1e308\n-1e308\n", {"--diff"},
        "s.txt, lines 2 and 3: --diff: the difference -1e+308 - (1e+308) is out of range"},
+      // tarno reads magnitudes up to 1e18: beyond it, as read or transformed, a value is refused.
+      {"a value beyond tarno's limit", "1\n-1.5e18\n2\n", {},
+       "s.txt, line 2: the value -1.5e+18 is beyond 1e18 in magnitude, the largest that tarno reads"},
+      {"a difference beyond tarno's limit", "1\n1e18\n-5e17\n", {"--diff"},
+       "s.txt, line 3: the value -1.5e+18 (after the transforms) is beyond 1e18 in magnitude"},
+      {"a huge difference before the noise reduction", "0.5\n0.25\n-1e308\n" + rampText(40), {"--diff", "--denoise"},
+       "s.txt, line 3: the value -1e+308 (after the transforms) is beyond 1e18 in magnitude"},
       {"differences too few for the lags", "1\n2\n", {"--diff"},
        "too few values: s.txt gives 1 value(s) after --diff; with 1 lag(s) the first 1 only feed lags"},
       {"standardise a constant series", "3\n3\n3\n", {"--standardise"},
@@ -164,6 +180,53 @@ TEST(PrepTransform, Refusals) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(dir.has("d.dat"));
     EXPECT_FALSE(dir.has("c.ctl"));
+  }
+}
+
+TEST(PrepTransform, ExtremeSeriesUnderEveryTransformEndInAMessageOrInValuesThatTarnoReads) {
+  // A chaotic series with one value beyond tarno's limit, at the limit, the
+  // extremes of the double range, subnormals, and a constant one.
+  std::string logistic, sevens;
+  double v = 0.3;
+  for (int i = 0; i < 60; ++i) {
+    logistic += std::to_string(v = 3.9 * v * (1.0 - v)) + "\n";
+    sevens += "7\n";
+  }
+  const std::string series[] = {
+      logistic + "-1e308\n" + logistic,
+      logistic + "1e18\n-1e18\n" + logistic,
+      std::string("1.7976931348623157e308\n-1.7976931348623157e308\n") + logistic,
+      logistic + "4.9406564584124654e-324\n-4.9406564584124654e-324\n",
+      sevens,
+  };
+  const std::vector<std::string> options[] = {
+      {"--diff", "--denoise"}, {"--denoise"}, {"--standardise"}, {"--diff", "--standardise"}, {"--surrogate", "3"},
+      {"--log"}, {"--sqrt", "--diff", "--denoise", "--standardise"}, {"--diff", "--surrogate", "5", "--standardise"},
+  };
+  for (size_t i = 0; i < std::size(series); ++i) {
+    for (const std::vector<std::string>& o : options) {
+      std::string shown = "series " + std::to_string(i);
+      for (const std::string& a : o) shown += " " + a;
+      SCOPED_TRACE(shown);
+      ScratchDir dir;
+      dir.put("s.txt", series[i]);
+      std::vector<std::string> args = {"--lags", "2"};
+      args.insert(args.end(), o.begin(), o.end());
+      args.insert(args.end(), {"s.txt", "d.dat"});
+      const ProcessRun r = runProcess(dir, prep, args);
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+      if (r.status == 1) {
+        EXPECT_EQ(r.err.rfind("tarno-prep: ", 0), 0u) << r.err;
+        EXPECT_FALSE(dir.has("d.dat"));
+        continue;
+      }
+      for (const std::string& line : dir.lines("d.dat")) {
+        std::istringstream in(line);
+        double index, x;
+        in >> index;
+        while (in >> x) EXPECT_LE(std::fabs(x), 1e18) << line;
+      }
+    }
   }
 }
 

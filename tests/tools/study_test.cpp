@@ -1,10 +1,10 @@
 // tarno-study run in fresh folders: the manifest and the common sample of
 // init, its refusals, and run through GNU parallel: a failed run, a killed study.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -27,19 +27,6 @@ namespace tarno::test {
 namespace {
 
 const std::string study = TARNO_STUDY;
-
-// The names of the entries of a folder, sorted; empty when it does not exist.
-std::vector<std::string> entries(const std::string& path) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.insert(n);
-    }
-    closedir(d);
-  }
-  return {names.begin(), names.end()};
-}
 
 // The run names of a study's manifest, in order.
 std::vector<std::string> runNames(const std::string& studyPath) {
@@ -220,6 +207,32 @@ TEST(StudyInit, EachSeriesWithItsOwnTransformsIsTheSeparateStudiesRunBytes) {
   EXPECT_FALSE(dir.has("bad"));
 }
 
+TEST(StudyInit, ASeriesOwnLastStandsInPlaceOfTheStudysAsInAStudyOfItsOwn) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("a.txt", seriesText(logisticOrbit(80, 0.3)));
+  dir.put("b.txt", seriesText(logisticOrbit(80, 0.6)));
+  const std::vector<std::string> common = {"--lags", "1-2", "--hidden", "1", "--seeds", "1"};
+  const auto init = [&](std::vector<std::string> args) {
+    args.insert(args.end(), common.begin(), common.end());
+    const ProcessRun r = runProcess(dir, study, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  init({"init", "mixed", "a.txt:last=30,log", "b.txt", "--last", "50", "--standardise"});
+  init({"init", "sa", "a.txt", "--last", "30", "--log"});
+  init({"init", "sb", "b.txt", "--last", "50", "--standardise"});
+  std::vector<std::string> joined = dir.lines("sa/manifest.csv");
+  const std::vector<std::string> sb = dir.lines("sb/manifest.csv");
+  joined.insert(joined.end(), sb.begin() + 1, sb.end());
+  EXPECT_EQ(dir.lines("mixed/manifest.csv"), joined);
+  ASSERT_EQ(joined.size(), 5u);
+  EXPECT_NE(joined[1].find(",--last 30 --log,"), std::string::npos) << joined[1];
+  for (const std::string& run : runNames(dir.path("mixed"))) {
+    const std::string other = run[0] == 'a' ? "sa" : "sb";
+    EXPECT_EQ(dir.get("mixed/runs/" + run + "/run.dat"), dir.get(other + "/runs/" + run + "/run.dat")) << run;
+  }
+}
+
 TEST(StudySlurm, TheBatchScriptRunsTheUnfinishedLinesWithoutExportingAnything) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
@@ -321,6 +334,21 @@ TEST(StudyInit, RefusesWhatCannotMakeAStudyAndLeavesNothingBehind) {
       {{"init", "st", "a.txt", "sub/a.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1, "two series are named a"},
       {{"init", "st", "missing.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 2, "cannot read the series"},
       {{"init", "st", "a b.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1, "must be letters, digits"},
+      // A name that reads as an option, and numbers that shell arithmetic would wrap.
+      {{"init", "-rf", "a.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1,
+       "init: the study folder \"-rf\" starts with '-', which reads as an option"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "1", "--seeds", "18446744073709551617"}, 1,
+       "--seeds: 18446744073709551617 is out of range 1..2147483646"},
+      {{"init", "st", "a.txt", "--lags", "18446744073709551618", "--hidden", "1", "--seeds", "1"}, 1,
+       "--lags: 18446744073709551618 is out of range 1..20"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "18446744073709551617", "--seeds", "1"}, 1,
+       "--hidden: 18446744073709551617 is out of range 0..146"},
+      {{"init", "st", "a.txt", "--lags", "1", "--hidden", "1", "--seeds", "1", "--surrogates", "18446744073709551617"},
+       1, "--surrogates: \"18446744073709551617\" is not a number of surrogates of 1..999"},
+      {{"init", "st", "a.txt:log,last=0", "--lags", "1", "--hidden", "1", "--seeds", "1"}, 1,
+       "\"last=0\" is not last=N with N of 1..999999999"},
+      {{"run", "old", "--jobs", "18446744073709551617"}, 1, "--jobs: \"18446744073709551617\" is not a whole number of 1..99999"},
+      {{"run", "old", "--progress", "-1"}, 1, "--progress: \"-1\" is not a whole number of 0..86400"},
       // On the common sample of 4 lags, 3 values are too few for the first run: nothing is kept.
       {{"init", "st", "a.txt", "--lags", "1,4", "--hidden", "1", "--seeds", "1"}, 1, "tarno-prep refused run a-l1-s1"},
   };
@@ -457,6 +485,66 @@ TEST(StudyRun, AStudyFolderNamedWithBlanksAndShellCharactersIsJustAName) {
   EXPECT_EQ(batch.status, 1);
   EXPECT_NE(batch.err.find("holds a blank or a control character"), std::string::npos) << batch.err;
   EXPECT_FALSE(dir.has(name + "/slurm"));
+}
+
+TEST(StudyRun, StudyFoldersNamedWithParallelsReplacementStringsRunAsThemselves) {
+  // GNU parallel reads {}, {#}, {%} and {.} in its command template: the
+  // study's path never goes there, so each study runs its own runs.
+  NEED_STUDY_TOOLS();
+  for (const std::string name : {"x{}y", "x{#}y", "a b", "x{%}y{.}"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.put("s.txt", seriesText(logisticOrbit(60, 0.3)));
+    ASSERT_EQ(runProcess(dir, study, {"init", name, "s.txt", "--lags", "1-2", "--hidden", "1", "--seeds", "1"}).status,
+              0);
+    const ProcessRun r = runProcess(dir, study, {"run", name, "--jobs", "2"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("2 finished, 0 failed, 0 not run"), std::string::npos) << r.out;
+    for (const std::string& run : runNames(dir.path(name))) EXPECT_TRUE(dir.has(name + "/runs/" + run + "/done/run.out")) << run;
+    std::multiset<std::string> logged;
+    for (const std::string& c : jobLogCommands(dir.get(name + "/joblog"))) logged.insert(runOfCommand(c));
+    EXPECT_EQ(logged, (std::multiset<std::string>{"s-l1-s1", "s-l2-s1"}));
+    std::vector<std::string> both = {name, "s.txt"};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(entries(dir.path()), both);
+  }
+}
+
+TEST(StudyRun, ASecondRunOrSlurmIsRefusedNamingTheHolderWhileCollectReadsOn) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", seriesText(logisticOrbit(2000, 0.3)));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1-3", "--hidden", "1-3", "--seeds", "1-2",
+                                    "--exponents"}).status, 0);
+  Started first = startProcess(dir, study, {"run", "st", "--jobs", "1"});
+  ASSERT_GT(first.pid, 0);
+  const std::string holder = "tarno-study run, process " + std::to_string(first.pid) + " on ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (readFile(dir.path("st/lock")).find(holder) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (const std::vector<std::string>& second : {std::vector<std::string>{"run", "st"}, {"slurm", "st"}}) {
+    SCOPED_TRACE(second[0]);
+    const ProcessRun r = runProcess(dir, study, second, withEnv({{"SLURM_CONF", dir.path("none.conf")}}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.path("st") + " is in use by " + holder), std::string::npos) << r.err;
+  }
+  const ProcessRun reading = runProcess(dir, study, {"collect", "st"});
+  EXPECT_EQ(reading.err.find("in use"), std::string::npos) << reading.err;
+  EXPECT_NE(reading.out.find("Runs without results"), std::string::npos) << reading.out;
+  const ProcessRun done = finish(first);
+  EXPECT_EQ(done.status, 0) << done.out << done.err;
+  // Every run ran once, by the first call alone; nothing was dropped or left behind.
+  std::multiset<std::string> logged;
+  for (const std::string& c : jobLogCommands(dir.get("st/joblog"))) logged.insert(runOfCommand(c));
+  const std::vector<std::string> runs = runNames(dir.path("st"));
+  EXPECT_EQ(logged, std::multiset<std::string>(runs.begin(), runs.end()));
+  EXPECT_EQ(done.out.find("dropped"), std::string::npos) << done.out;
+  EXPECT_EQ(entries(dir.path("st")),
+            (std::vector<std::string>{"init.log", "joblog", "lock", "manifest.csv", "runs", "scratch", "study.txt"}));
+  EXPECT_FALSE(dir.has("st/slurm"));
+  // Once the holder has ended, the study is free again.
+  EXPECT_EQ(runProcess(dir, study, {"run", "st"}).status, 0);
 }
 
 TEST(StudyRun, AStudyKilledMidRunResumesAndRunsEveryRunExactlyOnce) {

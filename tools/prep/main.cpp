@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,4 +265,11 @@ int run(int argc, char** argv) {
 
 }  // namespace tarno::prep
 
-int main(int argc, char** argv) { return tarno::prep::run(argc, argv); }
+// Whatever the input, a message and status 1 rather than an abort.
+int main(int argc, char** argv) {
+  try {
+    return tarno::prep::run(argc, argv);
+  } catch (const std::exception& e) {
+    tarno::prep::fail(tarno::prep::exitRefused, std::string("cannot prepare the series: ") + e.what());
+  }
+}

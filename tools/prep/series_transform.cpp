@@ -24,6 +24,9 @@ constexpr double rhoLimit = 0.5;     // local-linear / global linear noise level
 constexpr double noEffect = 0.001;   // noise level / sd
 constexpr int32_t reductionPasses = 2;
 
+// The largest magnitude of a value that tarno reads from a data file.
+constexpr double tarnoLimit = 1.0e18;
+
 [[noreturn]] void refuseValue(const PrepOptions& o, long line, const std::string& what) {
   fail(exitRefused, o.seriesPath + ", line " + std::to_string(line) + ": " + what);
 }
@@ -71,6 +74,13 @@ PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read) {
     p.x.pop_back();
     p.lines.erase(p.lines.begin());
     p.offset += 1;
+  }
+  for (size_t k = 0; k < p.x.size(); ++k) {
+    if (std::fabs(p.x[k]) > tarnoLimit) {
+      const bool changed = o.log || o.sqrt || o.diff;
+      refuseValue(o, p.lines[k], "the value " + shortestText(p.x[k]) + (changed ? " (after the transforms)" : "") +
+                                     " is beyond 1e18 in magnitude, the largest that tarno reads (rescale the series)");
+    }
   }
   return p;
 }

@@ -26,7 +26,9 @@ struct PreparedSeries {
 // give N differences. Values before those kept are not transformed. Fails with
 // exitRefused, naming o.seriesPath and the line, for the logarithm of a value
 // that is not positive, the square root of a negative value, --diff of fewer
-// than two values and a difference beyond the largest double.
+// than two values, a difference beyond the largest double, and a value kept
+// whose magnitude, transformed, is beyond 1e18 (tarno's limit; the later
+// transforms stay within the range of these values or of the standardised scale).
 PreparedSeries prepareSeries(const PrepOptions& o, SeriesValues read);
 
 // With o.denoise, the guarded noise reduction of p.x (noise_reduction.h):

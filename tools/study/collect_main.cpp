@@ -1,6 +1,5 @@
 // tarno-study-collect (tarno-study collect): every finished run of a study
 // read into one tidy table, summarised over the seeds, with a verdict per series.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +25,7 @@
 #include "surrogate_test.h"
 #include "summary_csv.h"
 #include "verdict.h"
+#include "whole_files.h"
 
 namespace tarno::study {
 
@@ -73,39 +73,6 @@ std::string csvText(const std::string& s) {
   for (char c : s) q += (c == '"') ? std::string("\"\"") : std::string(1, c);
   return q + "\"";
 }
-
-// The tidy CSV: created new at the start, filled run by run, removed again
-// when collect cannot finish it.
-class TidyCsv {
- public:
-  void create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      fail(exitFileError, errno == EEXIST ? path + " exists already; it is left untouched"
-                                          : "cannot create " + path + ": " + std::strerror(errno));
-    }
-    f_ = fdopen(fd, "w");
-    path_ = path;
-  }
-  bool open() const { return f_ != nullptr; }
-  void line(const std::vector<std::string>& fields) {
-    if (f_) summary::writeCsvLine(f_, fields);
-  }
-  void close() {
-    if (!f_) return;
-    const bool ok = std::ferror(f_) == 0;
-    if (std::fclose(f_) != 0 || !ok) {
-      std::remove(path_.c_str());
-      f_ = nullptr;
-      fail(exitFileError, "cannot write " + path_ + " (removed again)");
-    }
-    f_ = nullptr;
-  }
-
- private:
-  FILE* f_ = nullptr;
-  std::string path_;
-};
 
 std::vector<std::string> csvHeader(int32_t nexpcols) {
   std::vector<std::string> h = {"run", "series", "lags", "seed", "hmin", "hmax", "first", "last", "prep_options"};
@@ -245,10 +212,10 @@ std::vector<std::string> surrogateFields(const SurrogateTest* t) {
 
 // The rows of --surrogates: per series with surrogates, the series itself
 // (surrogate 0) and each surrogate, with its choice and the value it is ranked by.
-void writeSurrogateRows(TidyCsv& csv, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
+void writeSurrogateRows(FILE* csv, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                         const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
                         const std::vector<SurrogateTest>& tests) {
-  csv.line({"series", "surrogate", "name", "surrogate_seed", "run", "lags", "h", "verdict", "lambda_max", "ranked"});
+  summary::writeCsvLine(csv, {"series", "surrogate", "name", "surrogate_seed", "run", "lags", "h", "verdict", "lambda_max", "ranked"});
   for (const SurrogateTest& t : tests) {
     std::vector<int32_t> members = {t.choice};
     members.insert(members.end(), t.members.begin(), t.members.end());
@@ -270,7 +237,7 @@ void writeSurrogateRows(TidyCsv& csv, const std::vector<ManifestRun>& runs, cons
           f.push_back(x);
         }
       }
-      csv.line(f);
+      summary::writeCsvLine(csv, f);
     }
   }
 }
@@ -290,6 +257,10 @@ int run(int argc, char** argv) {
     if (a == "--csv" || a == "--summary" || a == "--stability" || a == "--surrogates" || a == "--blocks") {
       if (i + 1 == argc || argv[i + 1][0] == '\0') fail(exitUnfinished, a + " needs a value\n" + usage);
       const std::string v = argv[++i];
+      if (a != "--blocks" && v[0] == '-') {
+        fail(exitUnfinished, a + ": \"" + v + "\" starts with '-', which reads as an option: write ./" + v +
+                                 " for a file name of that form");
+      }
       if (a == "--csv") {
         csv = v;
       } else if (a == "--summary") {
@@ -338,14 +309,20 @@ int run(int argc, char** argv) {
   if (!surrogateCsv.empty() && !withSurrogates) {
     fail(exitUnfinished, "--surrogates: the study has no surrogates (tarno-study init --surrogates K makes them)");
   }
-  TidyCsv tidy, seedCsv, stableCsv, surrCsv;
-  if (!csv.empty()) {
-    tidy.create(csv);
-    tidy.line(csvHeader(nexpcols));
-  }
-  if (!summaryCsv.empty()) seedCsv.create(summaryCsv);
-  if (!stabilityCsv.empty()) stableCsv.create(stabilityCsv);
-  if (!surrogateCsv.empty()) surrCsv.create(surrogateCsv);
+  // Every name is checked before anything is written; the files appear, whole,
+  // only when all of them are written.
+  WholeFiles out;
+  const auto take = [&](const std::string& path) -> FILE* {
+    if (path.empty()) return nullptr;
+    FILE* f = out.add(path, why);
+    if (f == nullptr) fail(exitFileError, why);
+    return f;
+  };
+  FILE* const tidy = take(csv);
+  FILE* const seedCsv = take(summaryCsv);
+  FILE* const stableCsv = take(stabilityCsv);
+  FILE* const surrCsv = take(surrogateCsv);
+  if (tidy) summary::writeCsvLine(tidy, csvHeader(nexpcols));
 
   // Every run: finished ones read into fit records and CSV rows, the others listed.
   std::vector<FitRecord> fits;
@@ -399,10 +376,9 @@ int run(int argc, char** argv) {
       if (m.h > 0) fit.untestable = summary::untestableReason(warnings, m.h);
       fit.codes = summary::warningCodes(warnings, m.h);
       fits.push_back(fit);
-      tidy.line(csvRow(r, table, k, nexpcols, diag, warnings));
+      if (tidy) summary::writeCsvLine(tidy, csvRow(r, table, k, nexpcols, diag, warnings));
     }
   }
-  tidy.close();
 
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
   const std::vector<SeriesChoice> allChoices = chooseBySic(runs, finished, fits, groups);
@@ -413,18 +389,17 @@ int run(int argc, char** argv) {
   for (const SeriesChoice& c : allChoices) {
     if (!isSurrogate(runs, c.series)) choices.push_back(c);
   }
-  if (seedCsv.open()) {
-    seedCsv.line(summaryHeader(nexpcols));
+  if (seedCsv) {
+    summary::writeCsvLine(seedCsv, summaryHeader(nexpcols));
     for (size_t g = 0; g < groups.size(); ++g) {
-      seedCsv.line(summaryRow(runs, fits, groups, allChoices, int32_t(g), nexpcols));
+      summary::writeCsvLine(seedCsv, summaryRow(runs, fits, groups, allChoices, int32_t(g), nexpcols));
     }
-    seedCsv.close();
   }
   const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
-  if (stableCsv.open()) {
+  if (stableCsv) {
     std::vector<std::string> header = stabilityHeader();
     if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
-    stableCsv.line(header);
+    summary::writeCsvLine(stableCsv, header);
     for (size_t i = 0; i < choices.size(); ++i) {
       std::vector<std::string> row = stabilityRow(runs, fits, groups, choices, stability, i);
       if (withSurrogates) {
@@ -434,14 +409,11 @@ int run(int argc, char** argv) {
         }
         for (const std::string& c : surrogateFields(t)) row.push_back(c);
       }
-      stableCsv.line(row);
+      summary::writeCsvLine(stableCsv, row);
     }
-    stableCsv.close();
   }
-  if (surrCsv.open()) {
-    writeSurrogateRows(surrCsv, runs, fits, groups, allChoices, tests);
-    surrCsv.close();
-  }
+  if (surrCsv) writeSurrogateRows(surrCsv, runs, fits, groups, allChoices, tests);
+  if (!out.publish(why)) fail(exitFileError, why);
   printSeedTables(stdout, runs, fits, groups, choices);
   printVerdicts(stdout, runs, fits, groups, choices, stability, tests);
   printStability(stdout, fits, groups, choices, stability);
