@@ -77,9 +77,15 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
     std::fprintf(out, "; lambda_max = %.4f, t = %.2f: not different from 0 at the 5%% level.\n", t.lmax,
                  t.t[kernelNW]);
   }
+  if (!std::isnan(t.t[kernelNW])) {
+    std::fprintf(out, "         SE(NW) is the error of this one fit: fits of equal quality from other seeds can lie\n"
+                      "         much further apart. For that spread, fit over seeds (tarno-study init ... --seeds 1-8):\n"
+                      "         its verdict line gives the median and range of the seeds' choices.\n");
+  }
   for (const Warning& w : warnings) {
-    if (w.h == row.h) {
-      std::fprintf(out, "         But see the warnings about h = %d below.\n", row.h);
+    if (w.h == row.h || w.kind == WarningKind::Unscaled) {
+      std::fprintf(out, "         But see the warnings about %s below.\n",
+                   w.h == row.h ? ("h = " + std::to_string(row.h)).c_str() : "the baseline");
       return;
     }
   }
