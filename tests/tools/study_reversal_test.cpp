@@ -255,6 +255,12 @@ TEST(ReversalStudy, ReversedRunsMirrorTheTargetsAndCollectConfirmsEachChosenExpo
   EXPECT_NEAR(std::stod(stab[0].at("quoted_lambda_max")), (quoted[0] + quoted[1]) / 2, 1e-4);
   EXPECT_NEAR(std::stod(stab[0].at("quoted_low")), std::min(quoted[0], quoted[1]), 1e-4);
   EXPECT_NEAR(std::stod(stab[0].at("quoted_high")), std::max(quoted[0], quoted[1]), 1e-4);
+  // The verdict line's value to quote is the same, beside the verdict fit's error.
+  char line[160];
+  std::snprintf(line, sizeof line, "   lambda_max to quote: %.4f, the median of 2 seeds' own choices (range %.4f .. %.4f, sd ",
+                std::stod(stab[0].at("quoted_lambda_max")), std::stod(stab[0].at("quoted_low")),
+                std::stod(stab[0].at("quoted_high")));
+  EXPECT_NE(c.out.find(line), std::string::npos) << line << "\n" << c.out;
   // The Henon map's largest exponent, 0.42, over 400 values of a fitted map.
   EXPECT_NEAR(std::stod(stab[0].at("quoted_lambda_max")), 0.42, 0.05);
 }

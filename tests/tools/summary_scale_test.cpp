@@ -1,5 +1,5 @@
 // tarno-summary on a series far from unit scale (the baseline's MSE outside
-// 0.01..100) and the verdict's note that its error is that of one fit.
+// 0.1..10) and the verdict's note that its error is that of one fit.
 #include <string>
 #include <vector>
 
@@ -15,12 +15,13 @@ namespace {
 
 const std::string summary = TARNO_SUMMARY;
 
-TEST(SummaryScale, ABaselineMseOutsideOneHundredthToOneHundredIsWarnedOnTheBaselineRow) {
+TEST(SummaryScale, ABaselineMseOutsideATenthToTenIsWarnedOnTheBaselineRow) {
   const struct {
     const char* mse;  // the baseline's G14.6 text
     bool warned;
-  } cases[] = {{"  0.999000E-02", true}, {"  0.100000E-01", false}, {"  0.518184    ", false},
-               {"   100.000    ", false}, {"   100.001    ", true},  {"  0.123457E+07", true}};
+  } cases[] = {{"  0.999990E-01", true}, {"  0.100000    ", false}, {"  0.518184    ", false},
+               {"   10.0000    ", false}, {"   10.0001    ", true},  {"   63.0837    ", true},
+               {"  0.123457E+07", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mse);
     ScratchDir dir;
@@ -40,7 +41,7 @@ TEST(SummaryScale, ABaselineMseOutsideOneHundredthToOneHundredIsWarnedOnTheBasel
     const size_t w = r.out.find("\n  baseline: MSE ");
     EXPECT_EQ(w != std::string::npos, c.warned) << r.out;
     if (c.warned) {
-      EXPECT_NE(r.out.find("is outside 0.01..100: the series is far from unit scale", w), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("is outside 0.1..10: the series is far from unit scale", w), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("         But see the warnings about the baseline below."), std::string::npos) << r.out;
     } else {
       EXPECT_NE(r.out.find("Warnings: none."), std::string::npos) << r.out;

@@ -388,7 +388,8 @@ int run(int argc, char** argv) {
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
   const std::vector<SeriesChoice> allChoices = chooseBySic(runs, finished, fits, groups);
   // Surrogates are chosen like the series, tested against them, and shown
-  // only in the surrogate test: every table below is of the series themselves.
+  // only in the surrogate test, reversed series only in the time-reversal
+  // check: every table below is of the series themselves.
   const std::vector<SurrogateTest> tests = surrogateTests(runs, fits, groups, allChoices);
   std::vector<SeriesChoice> choices;
   for (const SeriesChoice& c : allChoices) {
@@ -447,7 +448,7 @@ int run(int argc, char** argv) {
       const ManifestRun& r = runs[size_t(fit.run)];
       b.run = r.run;
       b.h = fit.h;
-      b.report = fit.test.lmax;
+      b.report = fit.lmaxAll;
       if (fit.h == 0 || fit.nexp == 0) {
         b.why = fit.h == 0 ? "the baseline has no exponents" : "the run has no exponents";
       } else if (blocks > r.ntobs) {

@@ -159,6 +159,10 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
     const int32_t v = verdictFit(groups, c);
     if (v >= 0 && hasTest(fits[size_t(v)]) && sv.word != "no verdict") {
       printQuoted(out, quotedLambda(fits, s), fits[size_t(v)]);
+      if (fits[size_t(v)].lmaxAll > fits[size_t(v)].test.lmax) {
+        std::fprintf(out, "   an exponent that the time-reversal check does not confirm, %.4f, lies above this lambda_max\n",
+                     fits[size_t(v)].lmaxAll);
+      }
     }
     if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && sv.word != "no verdict" && sv.word != "inconclusive") {
       const SeedGroup& vg = groups[size_t(c.fallback >= 0 ? c.fallback : c.group)];

@@ -145,8 +145,8 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
   const size_t first = table.hasBaseline ? 1 : 0;
   if (base != nullptr && !(base->mse >= unitScaleLow && base->mse <= unitScaleHigh)) {
     out.push_back({WarningKind::Unscaled, 0,
-                   "baseline: MSE " + num(base->mse) + ", the variance of the target, is outside 0.01..100: the "
-                   "series is far from unit scale, where the logistic units of the fits saturate or stay linear, "
+                   "baseline: MSE " + num(base->mse) + ", the variance of the target, is outside " +
+                       num(unitScaleLow) + ".." + num(unitScaleHigh) + ": the series is far from unit scale, where the logistic units of the fits saturate or stay linear, "
                    "and the exponents can come out wrong with no other warning. Standardise it (tarno-prep "
                    "--standardise) and compare."});
   }

@@ -63,9 +63,10 @@ struct Warning {
 const char* warningCode(WarningKind kind);
 
 // The fits assume inputs near unit scale: a baseline MSE, the variance of the
-// target, outside these bounds is warned about (on the baseline, h = 0).
-inline constexpr double unitScaleLow = 0.01;
-inline constexpr double unitScaleHigh = 100.0;
+// target, outside these bounds (an sd outside about 0.3..3) is warned about
+// (on the baseline, h = 0). The unscaled Lorenz x, of variance 63, is outside.
+inline constexpr double unitScaleLow = 0.1;
+inline constexpr double unitScaleHigh = 10.0;
 
 // The fit-quality rules. A network is not testable (its exponents mean
 // nothing, whatever their t) when more than flooredShare of the terms of its
