@@ -121,8 +121,10 @@ TEST(ReversalCheck, EachFitIsCheckedAgainstTheReversedFitOfSmallestSicWithATestA
       network(3, 3, -4.0, {{0.70, 0.02}, {0.01, 0.005}, {-0.12, 0.005}}),
       network(3, 4, -5.0, {{0.74, 0.02}, {-0.0499, 0.005}, {-0.5, 0.005}}),
       network(4, 4, -6.0, {{0.13, 0.006}, {-0.05, 0.005}}),
+      // x, 3 lags, seed 2: nothing mirrored, nothing above 0.
+      network(1, 1, -6.5, {{-0.2, 0.01}}),
   };
-  fits.back().untestable = "floored";
+  fits[6].untestable = "floored";
   const std::vector<study::ReversalCheck> checks = study::applyReversalCheck(runs, fits);
   ASSERT_EQ(checks.size(), fits.size());
   for (int32_t f : {0, 1, 2}) EXPECT_EQ(checks[size_t(f)].reference, 5) << f;
@@ -145,8 +147,15 @@ TEST(ReversalCheck, EachFitIsCheckedAgainstTheReversedFitOfSmallestSicWithATestA
   EXPECT_EQ(checks[3].reference, -1);
   EXPECT_STREQ(study::verdictWord(fits[3]), "not testable");
   // The reversed fits themselves are not checked.
-  for (size_t f = 4; f < fits.size(); ++f) EXPECT_EQ(checks[f].reference, -1);
+  for (size_t f = 4; f < 7; ++f) EXPECT_EQ(checks[f].reference, -1);
   EXPECT_EQ(fits[5].test.lmax, 0.74);
+  // Nothing confirmed and nothing above 0: the largest of all bounds the
+  // system's, and its test stands.
+  EXPECT_EQ(checks[7].reference, 5);
+  EXPECT_EQ(checks[7].partner, (std::vector<int32_t>{-1}));
+  EXPECT_EQ(fits[7].test.lmax, -0.2);
+  EXPECT_TRUE(fits[7].untestable.empty());
+  EXPECT_STREQ(study::verdictWord(fits[7]), "no chaos");
 }
 
 // The numbers of one line of a data file: index, target, lags.
@@ -244,6 +253,10 @@ TEST(ReversalStudy, ReversedRunsMirrorTheTargetsAndCollectConfirmsEachChosenExpo
       want += buf;
       if (fi[i] && !(f[i].first <= top)) top = f[i].first;
     }
+    // None confirmed: the largest of all when it is not above 0, else not identified.
+    double all = f[0].first;
+    for (const auto& e : f) all = std::max(all, e.first);
+    if (std::isnan(top) && all <= 0.0) top = all;
     EXPECT_NE(line.find("):" + want + ";"), std::string::npos) << line << "\nwant" << want;
     if (!std::isnan(top)) quoted.push_back(top);
   }

@@ -131,6 +131,10 @@ std::vector<ReversalCheck> applyReversalCheck(const std::vector<ManifestRun>& ru
     for (int32_t i = 0; i < fit.nexp; ++i) {
       if (c.partner[size_t(i)] >= 0 && (top < 0 || fit.exps[size_t(i)].lambda > fit.exps[size_t(top)].lambda)) top = i;
     }
+    // Confirmation only ever removes exponents: with none confirmed and every
+    // exponent at or below 0, the largest of all bounds the system's from
+    // above, and its test stands (it can say no chaos, never chaos).
+    if (top < 0 && fit.lmaxAll <= 0.0) continue;
     if (top < 0) {
       if (fit.untestable.empty()) {
         fit.untestable = "no exponent is confirmed by the time-reversal check (none matches a reversed one changed "
@@ -188,7 +192,9 @@ void printReversalCheck(FILE* out, const std::vector<ManifestRun>& runs, const s
       const ManifestRun& r = runs[size_t(fit.run)];
       std::fprintf(out, "   %s (%s, %d lags, h = %d):", label.c_str(), r.run.c_str(), r.lags, fit.h);
       if (k.reference < 0) {
-        std::fprintf(out, " %s\n", fit.h == 0 ? "the baseline, no exponents" : "not checked");
+        std::fprintf(out, " %s\n", fit.h == 0 ? "the baseline, no exponents"
+                                    : fit.nexp == 0 ? "no exponents"
+                                                    : "not checked: no reversed network with a test at this lag count");
         continue;
       }
       for (int32_t e = 0; e < fit.nexp; ++e) {
@@ -197,6 +203,11 @@ void printReversalCheck(FILE* out, const std::vector<ManifestRun>& runs, const s
       }
       if (std::isnan(fit.test.lmax)) {
         std::fprintf(out, "; lambda_max not identified\n");
+        continue;
+      }
+      if (std::find_if(k.partner.begin(), k.partner.end(), [](int32_t j) { return j >= 0; }) == k.partner.end()) {
+        std::fprintf(out, "; none confirmed, none above 0: lambda_max at most %.4f (t = %.2f)\n", fit.test.lmax,
+                     fit.test.t[summary::kernelNW]);
         continue;
       }
       std::fprintf(out, "; lambda_max %.4f (t = %.2f)\n", fit.test.lmax, fit.test.t[summary::kernelNW]);
@@ -208,9 +219,10 @@ void printReversalCheck(FILE* out, const std::vector<ManifestRun>& runs, const s
   }
   std::fprintf(out, "  confirmed: a reversed exponent lies within 2 joint Newey/West errors of it changed in sign\n"
                     "  (|lf + lr| <= 2 sqrt(SEf^2 + SEr^2)), pairs one to one, the closest first. lambda_max is the\n"
-                    "  largest confirmed exponent, with its own test; with none confirmed the network is not\n"
-                    "  testable. Spurious exponents of an embedding with more lags than the system needs do not\n"
-                    "  change sign under reversal.\n\n");
+                    "  largest confirmed exponent, with its own test; with none confirmed it is not identified and\n"
+                    "  the network not testable, unless no exponent is above 0: the largest of all then bounds the\n"
+                    "  system's and keeps its test. Spurious exponents of an embedding with more lags than the\n"
+                    "  system needs do not change sign under reversal.\n\n");
 }
 
 }  // namespace tarno::study

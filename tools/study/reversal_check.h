@@ -43,7 +43,9 @@ struct ReversalCheck {
 // over every seed and network at the same lag count (among those with
 // exponents that carry a test). The fit's test then becomes that of its
 // largest confirmed exponent (seNW its error); with none confirmed the fit
-// is not testable (untestable says so). A fit whose series' reversal has no
+// is not testable (untestable says so), unless none of its exponents is
+// above 0: the largest of all, which bounds the system's from above, then
+// keeps its test (no chaos or undecided, never chaos). A fit whose series' reversal has no
 // such fit at its lag count is not testable either. Returns the checks, one per fit.
 std::vector<ReversalCheck> applyReversalCheck(const std::vector<ManifestRun>& runs, std::vector<FitRecord>& fits);
 
