@@ -146,9 +146,10 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
   if (base != nullptr && !(base->mse >= unitScaleLow && base->mse <= unitScaleHigh)) {
     out.push_back({WarningKind::Unscaled, 0,
                    "baseline: MSE " + num(base->mse) + ", the variance of the target, is outside " +
-                       num(unitScaleLow) + ".." + num(unitScaleHigh) + ": the series is far from unit scale, where the logistic units of the fits saturate or stay linear, "
-                   "and the exponents can come out wrong with no other warning. Standardise it (tarno-prep "
-                   "--standardise) and compare."});
+                       num(unitScaleLow) + ".." + num(unitScaleHigh) +
+                       ": the series is far from unit scale, where the logistic units of the fits saturate or stay "
+                       "linear, and the exponents can come out wrong with no other warning. Standardise it "
+                       "(tarno-prep --standardise) and compare."});
   }
   for (size_t r = first; r < table.rows.size(); ++r) {
     const ModelRow& row = table.rows[r];
