@@ -1,6 +1,8 @@
 // The lambda_max a study quotes over its seeds and the series verdict that
 // needs every testable seed: hand-made fits of one series over four seeds.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "quoted_lambda.h"
 #include "seed_summary.h"
 #include "stability.h"
+#include "study_print.h"
 
 namespace tarno::test {
 namespace {
@@ -148,6 +151,60 @@ TEST(QuotedLambda, SeedsDisagreeWhenTheirRangeExceedsFourErrorsOfTheFit) {
   EXPECT_FALSE(study::seedsDisagree(q, std::nan("")));
   q.low = std::nan("");
   EXPECT_FALSE(study::seedsDisagree(q, 0.0625));
+}
+
+// What printVerdicts prints of the case's fits.
+std::string verdictText(const Case& c) {
+  std::vector<ManifestRun> runs;
+  std::vector<FitRecord> fits;
+  makeFits(c, runs, fits);
+  const std::vector<study::SeedGroup> groups = study::groupSeeds(runs, fits);
+  const std::vector<study::SeriesChoice> choices =
+      study::chooseBySic(runs, std::vector<bool>(runs.size(), true), fits, groups);
+  const std::vector<study::Stability> st = study::stabilityOf(runs, fits, groups, choices);
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buf, &size);
+  study::printVerdicts(out, runs, fits, groups, choices, st, {});
+  std::fclose(out);
+  const std::string text(buf, size);
+  std::free(buf);
+  return text;
+}
+
+TEST(QuotedLambda, TheVerdictLineGivesTheValueToQuoteAndSaysWhenFitsOfEqualQualityDisagree) {
+  const double nan = std::nan("");
+  // The four seeds of the Lorenz fits at 4 lags: two on the true exponent, two
+  // on a spurious top, all significant; each fit's error 0.01.
+  const Case lorenz = {"lorenz", {{0.0435, 1e-9, true}, {0.0444, 1e-9, true}, {0.121, 1e-9, true}, {0.124, 1e-9, true}},
+                       nan, "chaos", true, 4, 0.0827, 0.0435, 0.124};
+  const std::string text = verdictText(lorenz);
+  // The verdict is the best of seeds' (seed 4), under it the median of the four.
+  EXPECT_NE(text.find(" x                        1    1     4     -1.40000      0.1240     12.40      1e-09  chaos          4/4\n"
+                      "   lambda_max to quote: 0.0827, the median of 4 seeds' own choices (range 0.0435 .. 0.1240, sd "
+                      "0.0454); SE(NW) of this fit 0.01\n"
+                      "   fits of equal quality disagree: the seeds' choices range over 0.0435 .. 0.1240, more than 4 HAC "
+                      "errors (0.04): lambda_max is not determined to better than that range\n"),
+            std::string::npos)
+      << text;
+  // Within four errors of one another: no such line.
+  const Case close = {"close", {{0.04, 1e-9, true}, {0.05, 1e-9, true}, {0.06, 1e-9, true}, {0.07, 1e-9, true}}, nan,
+                      "chaos", true, 4, 0.055, 0.04, 0.07};
+  const std::string quiet = verdictText(close);
+  EXPECT_NE(quiet.find("   lambda_max to quote: 0.0550, the median of 4 seeds' own choices (range 0.0400 .. 0.0700, sd "
+                       "0.0129); SE(NW) of this fit 0.01\n"),
+            std::string::npos)
+      << quiet;
+  EXPECT_EQ(quiet.find("disagree"), std::string::npos) << quiet;
+  // One seed undecided: the verdict column says so, a line gives the count.
+  const Case one = {"one", {{0.04, 1e-9, true}, {0.001, 0.4, true}, {0.05, 1e-9, true}, {0.06, 1e-9, true}}, nan,
+                    "undecided", true, 4, 0.045, 0.001, 0.06};
+  const std::string undecided = verdictText(one);
+  EXPECT_NE(undecided.find("      0.0600      6.00      1e-09  undecided      4/4\n"
+                           "   undecided: this fit says chaos, but only 3 of the 4 seeds' own choices that carry a test "
+                           "have a significantly positive lambda_max\n"),
+            std::string::npos)
+      << undecided;
 }
 
 }  // namespace
