@@ -94,9 +94,10 @@ void printChoice(FILE* out, const std::vector<ManifestRun>& runs, const FitRecor
 // own error, and whether fits of equal quality disagree beyond it.
 void printQuoted(FILE* out, const QuotedLambda& q, const FitRecord& v) {
   if (std::isnan(q.median)) return;
-  std::fprintf(out, "   lambda_max to quote: %.4f, the median of %d seed%s' own choices (range %.4f .. %.4f, sd %s); "
+  std::fprintf(out, "   lambda_max to quote: %.4f, the median of %d %s (range %.4f .. %.4f, sd %s); "
                     "SE(NW) of this fit %s\n",
-               q.median, q.testable, q.testable == 1 ? "" : "s", q.low, q.high, cell("%*.3g", 0, q.sd).c_str(),
+               q.median, q.testable, q.testable == 1 ? "seed's own choice" : "seeds' own choices", q.low, q.high,
+               cell("%*.3g", 0, q.sd).c_str(),
                cell("%*.3g", 0, v.seNW).c_str());
   if (seedsDisagree(q, v.seNW)) {
     std::fprintf(out, "   fits of equal quality disagree: the seeds' choices range over %.4f .. %.4f, more than %g "
