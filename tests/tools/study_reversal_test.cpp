@@ -136,8 +136,13 @@ TEST(ReversalCheck, EachFitIsCheckedAgainstTheReversedFitOfSmallestSicWithATestA
   EXPECT_DOUBLE_EQ(fits[0].test.t[summary::kernelNW], 0.0496 / 0.005);
   EXPECT_EQ(fits[0].lmaxAll, 0.135);
   EXPECT_STREQ(study::verdictWord(fits[0]), "chaos");
-  // Nothing confirmed: not identified, not testable.
+  // Nothing confirmed: not identified, not testable, and no test statistic left.
   EXPECT_TRUE(std::isnan(fits[1].test.lmax));
+  EXPECT_EQ(fits[1].test.imax, 0);
+  EXPECT_TRUE(std::isnan(fits[1].seNW));
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(std::isnan(fits[1].test.t[k]) && std::isnan(fits[1].test.pPos[k]) && std::isnan(fits[1].test.pNeg[k]));
+  }
   EXPECT_NE(fits[1].untestable.find("not identified"), std::string::npos);
   EXPECT_STREQ(study::verdictWord(fits[1]), "not testable");
   // Only exponents <= 0 confirmed: the test of the largest of them.
@@ -174,6 +179,13 @@ TEST(ReversalStudy, ReversedRunsMirrorTheTargetsAndCollectConfirmsEachChosenExpo
   NEED_STUDY_TOOLS();
   ScratchDir dir;
   dir.put("henon.txt", seriesText(henonOrbit(400)));
+  // The check compares exponents: without them it is refused, and nothing is made.
+  const ProcessRun refused = runProcess(dir, TARNO_STUDY, {"init", "no", "henon.txt", "--lags", "2", "--hidden", "2",
+                                                           "--seeds", "1", "--reversal"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--reversal: the time-reversal check compares exponents: give --exponents as well"),
+            std::string::npos) << refused.err;
+  EXPECT_FALSE(exists(dir.path() + "/no"));
   ASSERT_EQ(runProcess(dir, TARNO_STUDY, {"init", "st", "henon.txt", "--lags", "1-2", "--hidden", "2-3", "--seeds",
                                           "1-2", "--exponents", "--standardise", "--reversal"}).status, 0);
   // The manifest: the reversed series with --reverse after the series' own options.

@@ -140,7 +140,9 @@ std::vector<ReversalCheck> applyReversalCheck(const std::vector<ManifestRun>& ru
         fit.untestable = "no exponent is confirmed by the time-reversal check (none matches a reversed one changed "
                          "in sign): lambda_max is not identified.";
       }
+      fit.test = summary::RowTest();
       fit.test.lmax = std::nan("");
+      for (int32_t k = 0; k < 3; ++k) fit.test.t[k] = fit.test.pNeg[k] = fit.test.pPos[k] = std::nan("");
       fit.seNW = std::nan("");
       continue;
     }
