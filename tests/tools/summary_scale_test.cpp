@@ -49,6 +49,21 @@ TEST(SummaryScale, ABaselineMseOutsideATenthToTenIsWarnedOnTheBaselineRow) {
   }
 }
 
+TEST(SummaryScale, TheVerdictPointsToTheWarningsAboutItsNetworkAndTheBaseline) {
+  // The network's MSE is above the baseline's (no_better) on an unscaled series.
+  ScratchDir dir;
+  dir.put("run.out", fixtureReport(500, 1, 1, 1, "   63.0837    ", "   4.14713    ",
+                                   {{1, "   126.000    ", "  -1.50000    ",
+                                     {{fixed17(0.4), fixed17(0.01), fixed17(0.01), fixed17(0.01)}}}}));
+  const ProcessRun r = runProcess(dir, summary, {"run.out", "--csv", "run.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("         But see the warnings about h = 1 and the baseline below.\n"), std::string::npos) << r.out;
+  const std::vector<std::map<std::string, std::string>> rows = csvRows(dir.get("run.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("warnings"), "unscaled");
+  EXPECT_EQ(rows[1].at("warnings"), "no_better");
+}
+
 TEST(SummaryScale, AVerdictWithATestSaysItsErrorIsOfOneFitAndHowToGetTheSpread) {
   const std::string note =
       "         SE(NW) is the error of this one fit: fits of equal quality from other seeds can lie\n"

@@ -82,12 +82,14 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
                       "         much further apart. For that spread, fit over seeds (tarno-study init ... --seeds 1-8):\n"
                       "         its verdict line gives the median and range of the seeds' choices.\n");
   }
+  bool network = false, scale = false;
   for (const Warning& w : warnings) {
-    if (w.h == row.h || w.kind == WarningKind::Unscaled) {
-      std::fprintf(out, "         But see the warnings about %s below.\n",
-                   w.h == row.h ? ("h = " + std::to_string(row.h)).c_str() : "the baseline");
-      return;
-    }
+    network = network || w.h == row.h;
+    scale = scale || w.kind == WarningKind::Unscaled;
+  }
+  if (network || scale) {
+    const std::string about = network ? "h = " + std::to_string(row.h) + (scale ? " and the baseline" : "") : "the baseline";
+    std::fprintf(out, "         But see the warnings about %s below.\n", about.c_str());
   }
 }
 
