@@ -165,7 +165,8 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
                      fits[size_t(v)].lmaxAll);
       }
     }
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && sv.word != "no verdict" && sv.word != "inconclusive") {
+    // Fragile qualifies the fit's own verdict, not one that the seeds have replaced.
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && sv.word == verdictWord(fits[size_t(v)])) {
       const SeedGroup& vg = groups[size_t(c.fallback >= 0 ? c.fallback : c.group)];
       std::fprintf(out, "   fragile: %s rests on %d fit%s (seeds within 1%% of the best MSE) and on %d of %d seeds' own choices\n",
                    verdictWord(fits[size_t(v)]), vg.near, vg.near == 1 ? "" : "s", s.agree, s.seeds);
@@ -201,7 +202,7 @@ void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::ve
     const std::string word =
         seriesVerdict(fits, groups, choices[i], s, baselineSic(fits, groups, choices[i].series)).word;
     std::string verdict = word;
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && word != "no verdict" && word != "inconclusive") {
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && word == verdictWord(fits[size_t(v)])) {
       verdict = "fragile " + verdict;
     }
     std::fprintf(out, " %-20s %6d %6d %10d %9d %13d  %-30s  %-14s %s\n", s.series.c_str(), s.seeds, s.counts[classChaos],
