@@ -2,6 +2,8 @@
 // inputs put into the run's state as the data reader leaves it.
 #include "support/series.h"
 
+#include <array>
+
 #include "state/run_state.h"
 
 namespace tarno::test {
@@ -19,6 +21,47 @@ std::vector<double> logisticOrbit(int n, double x0, int skip) {
   std::vector<double> x = {x0};
   while (x.size() < size_t(skip + n)) x.push_back(4.0 * x.back() * (1.0 - x.back()));
   return std::vector<double>(x.begin() + skip, x.begin() + skip + n);
+}
+
+namespace {
+
+// n samples every dt of the first coordinate of the flow v' = f(v) from v.
+template <typename F>
+std::vector<double> flowX(F f, std::array<double, 3> v, int n, double dt, int skip) {
+  int k = 1;
+  while (dt / k > 0.01 + 1e-12) ++k;
+  const double h = dt / k;
+  std::vector<double> x;
+  for (int s = 0; s < skip + n; ++s) {
+    for (int i = 0; i < k; ++i) {
+      std::array<double, 3> k1 = f(v), k2, k3, k4, w;
+      for (int j = 0; j < 3; ++j) w[j] = v[j] + 0.5 * h * k1[j];
+      k2 = f(w);
+      for (int j = 0; j < 3; ++j) w[j] = v[j] + 0.5 * h * k2[j];
+      k3 = f(w);
+      for (int j = 0; j < 3; ++j) w[j] = v[j] + h * k3[j];
+      k4 = f(w);
+      for (int j = 0; j < 3; ++j) v[j] += h / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+    }
+    if (s >= skip) x.push_back(v[0]);
+  }
+  return x;
+}
+
+}  // namespace
+
+std::vector<double> lorenzX(int n, double dt, int skip) {
+  const auto f = [](const std::array<double, 3>& v) {
+    return std::array<double, 3>{10.0 * (v[1] - v[0]), v[0] * (28.0 - v[2]) - v[1], v[0] * v[1] - 8.0 / 3.0 * v[2]};
+  };
+  return flowX(f, {1.0, 1.0, 1.0}, n, dt, skip);
+}
+
+std::vector<double> rosslerX(int n, double dt, int skip) {
+  const auto f = [](const std::array<double, 3>& v) {
+    return std::array<double, 3>{-v[1] - v[2], v[0] + 0.2 * v[1], 0.2 + v[2] * (v[0] - 5.7)};
+  };
+  return flowX(f, {1.0, 1.0, 0.0}, n, dt, skip);
 }
 
 void setLaggedSeries(const double* x, int32_t m, int32_t nlag, int32_t nq) {

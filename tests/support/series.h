@@ -15,6 +15,16 @@ std::vector<double> henonOrbit(int n, double x0 = 0.1, double x1 = 0.1, int skip
 // starts with x0: the values after the first skip ones.
 std::vector<double> logisticOrbit(int n, double x0, int skip = 0);
 
+// The first coordinate of a flow integrated by the classical fourth-order
+// Runge-Kutta method in steps of dt / k (k the smallest count with steps of
+// at most 0.01) and sampled every dt: n samples after the first skip ones.
+// Lorenz: x' = 10 (y - x), y' = x (28 - z) - y, z' = x y - 8/3 z, from
+// (1, 1, 1); largest exponent about 0.906 per time unit.
+std::vector<double> lorenzX(int n, double dt, int skip = 2000);
+// Roessler: x' = -y - z, y' = x + 0.2 y, z' = 0.2 + z (x - 5.7), from
+// (1, 1, 0); largest exponent about 0.071 per time unit.
+std::vector<double> rosslerX(int n, double dt, int skip = 2000);
+
 // x: the series, at least m + nlag values; observation t (0-based) gets the
 // target x[t + nlag] and lagged input l = x[t + nlag - l], with the constant
 // input 1.0. Sets ntobs = m, nlag, and the shape nv, nq, nw.

@@ -45,6 +45,7 @@ FitRecord fit(int32_t run, int32_t h, double mse, double sic, double lmax) {
   f.mse = mse;
   f.sic = sic;
   f.test.lmax = lmax;
+  f.lmaxAll = lmax;
   return f;
 }
 
@@ -398,7 +399,15 @@ TEST(StudyCollect, AnUntestableChoiceIsNamedAndTheVerdictSaysWhichNetworkItComes
   ASSERT_NE(testable, nullptr);
   EXPECT_EQ(stab[0].at("lags"), testable->at("lags"));
   EXPECT_EQ(stab[0].at("h"), testable->at("h"));
-  EXPECT_EQ(stab[0].at("verdict"), testable->at("verdict"));
+  // Its verdict stands only when some seed's own choice carries a test; when
+  // none does, the series is inconclusive and not robust.
+  if (stab[0].at("not_testable") == stab[0].at("seeds")) {
+    EXPECT_EQ(stab[0].at("verdict"), "inconclusive") << c.out;
+    EXPECT_EQ(stab[0].at("robust"), "0");
+    EXPECT_NE(c.out.find("   inconclusive: none of the 2 seeds' own choices carries a test"), std::string::npos) << c.out;
+  } else {
+    EXPECT_EQ(stab[0].at("verdict"), testable->at("verdict"));
+  }
 }
 
 TEST(StudyCollect, OneBlockIsTheProgramsValueAndBlocksSplitTheSampleInOrder) {

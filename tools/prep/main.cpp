@@ -156,6 +156,11 @@ void checkControl(const PrepOptions& o, const ControlValues& c) {
          " observations, fewer than 3 per weight: it can nearly interpolate the series, and tarno-summary calls it "
          "not testable");
   }
+  if (c.lesw == 1 && !o.standardise) {
+    note("--exponents without --standardise: the fits assume inputs near unit scale (their logistic units "
+         "saturate on large values, and the exponents come out wrong without a warning); give --standardise "
+         "unless the series is on that scale already");
+  }
   if (c.lesw == 1 && c.iscale != 0) {
     note("tarno never scales the inputs when it estimates exponents: the scaling line is read as 0");
   }
@@ -213,6 +218,7 @@ int run(int argc, char** argv) {
 
   denoiseSeries(o, series);
   standardiseSeries(o, series);
+  reverseSeries(o, series);
   if (o.surrogateSeed > 0) {
     Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
     series.x = std::move(s.x);

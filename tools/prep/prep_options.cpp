@@ -75,6 +75,13 @@ const char* const helpText =
     "                       chooses it (the same SEED, the same surrogate on every\n"
     "                       machine). The title's echo ends with \"surrogate SEED\".\n"
     "\n"
+    "Time reversal:\n"
+    "      --reverse        writes the series so prepared (after the transforms\n"
+    "                       and --last, before the lags) read backwards, the last\n"
+    "                       value first; the index counts this reversed series.\n"
+    "                       With --common-sample its targets mirror those of the\n"
+    "                       series itself. The title's echo ends with \"rev\".\n"
+    "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
     "                       at most, like every file name in it)\n"
@@ -143,7 +150,7 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate,
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate, optReverse,
   optControl,
   optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
   optSeed, optTries, optMaxit, optTol
@@ -165,6 +172,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"denoise", no_argument, nullptr, optDenoise},
       {"standardise", no_argument, nullptr, optStandardise},
       {"surrogate", required_argument, nullptr, optSurrogate},
+      {"reverse", no_argument, nullptr, optReverse},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -207,6 +215,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optSurrogate:
         o.surrogateSeed = integerOption("--surrogate", optarg, minSurrogateSeed, maxSurrogateSeed);
         break;
+      case optReverse: o.reverse = true; break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;

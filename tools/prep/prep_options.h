@@ -29,6 +29,7 @@ struct PrepOptions {
   bool denoise = false;     // two passes of the guarded nonlinear noise reduction
   bool standardise = false; // (x - mean) / sd over the values kept
   int64_t surrogateSeed = 0; // > 0: write the IAAFT surrogate of this seed of the series so prepared
+  bool reverse = false;     // the series so prepared read backwards (last value first)
 
   // Control-file values.
   std::string title;        // empty: made from the series file name

@@ -3,6 +3,7 @@
 // the standardisation.
 #include "series_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -172,6 +173,13 @@ void standardiseSeries(const PrepOptions& o, PreparedSeries& p) {
   for (double& v : p.x) v = (v - mean) / sd;
 }
 
+void reverseSeries(const PrepOptions& o, PreparedSeries& p) {
+  if (!o.reverse) return;
+  std::reverse(p.x.begin(), p.x.end());
+  std::reverse(p.lines.begin(), p.lines.end());
+  p.offset = 0;
+}
+
 std::string transformEcho(const PrepOptions& o) {
   std::string words;
   if (o.log) words += " log";
@@ -179,6 +187,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.diff) words += " diff";
   if (o.denoise) words += " nr2";
   if (o.standardise) words += " std";
+  if (o.reverse) words += " rev";
   if (o.surrogateSeed > 0) words += " surrogate " + std::to_string(o.surrogateSeed);
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }

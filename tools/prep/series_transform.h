@@ -51,9 +51,15 @@ void denoiseSeries(const PrepOptions& o, PreparedSeries& p);
 // of the values, when they are all equal.
 void standardiseSeries(const PrepOptions& o, PreparedSeries& p);
 
+// With o.reverse, p.x read backwards (the last value first), its index
+// counting the reversed series (offset 0) and lines reversed with it;
+// otherwise leaves p alone.
+void reverseSeries(const PrepOptions& o, PreparedSeries& p);
+
 // The transforms of o as the title of the control file shows them: "" when
 // there are none, otherwise " [" + the words log or sqrt, diff, nr2, std in the
-// order they are applied, then "surrogate SEED" for a surrogate, + "]", for
+// order they are applied, then "rev" for a reversed series and "surrogate SEED"
+// for a surrogate, + "]", for
 // example " [log diff std]" or " [diff surrogate 7]"; the noise reduction
 // shows as nr2 (two passes), for example " [log nr2 std]".
 std::string transformEcho(const PrepOptions& o);

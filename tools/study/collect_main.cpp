@@ -16,7 +16,9 @@
 #include "denoised_note.h"
 #include "derivatives_blocks.h"
 #include "diagnostics_file.h"
+#include "quoted_lambda.h"
 #include "report_table.h"
+#include "reversal_check.h"
 #include "seed_summary.h"
 #include "stability.h"
 #include "study_manifest.h"
@@ -46,7 +48,8 @@ const char usage[] =
     "  --stability FILE  write one row per series to FILE, created new: the verdicts of\n"
     "               each seed's own SIC choice counted, the median and range of their\n"
     "               largest exponents, the best-of-seeds verdict and whether it is robust\n"
-    "               (with the surrogate test, in a study with surrogates)\n"
+    "               (with the surrogate test, in a study with surrogates), and last the\n"
+    "               lambda_max to quote: the median, range and sd over the seeds' choices\n"
     "  --surrogates FILE  write one row per series and surrogate to FILE, created new:\n"
     "               the choice of each and the largest exponent it is ranked by\n"
     "  --blocks K   the largest exponent over K non-overlapping blocks of the chosen\n"
@@ -180,8 +183,9 @@ std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, cons
     for (int k = 0; k < 7; ++k) f.push_back("NA");
   } else {
     const FitRecord& b = fits[size_t(groups[size_t(g)].best)];
+    const std::string verdict = seriesVerdict(fits, groups, c, s, baselineSic(fits, groups, c.series)).word;
     for (const std::string& x : {std::to_string(groups[size_t(g)].lags), std::to_string(groups[size_t(g)].h),
-                                 std::to_string(runs[size_t(b.run)].seed), std::string(verdictWord(b)),
+                                 std::to_string(runs[size_t(b.run)].seed), verdict,
                                  std::string(c.fallback >= 0 ? "1" : "0"), std::to_string(groups[size_t(g)].near),
                                  std::to_string(s.agree)}) {
       f.push_back(x);
@@ -370,6 +374,7 @@ int run(int argc, char** argv) {
       fit.exps.assign(m.exps, m.exps + m.nexp);
       fit.test = summary::testRow(m);
       fit.seNW = fit.test.imax > 0 ? m.exps[fit.test.imax - 1].se[summary::kernelNW] : std::nan("");
+      fit.lmaxAll = fit.test.lmax;
       for (const summary::Warning& w : warnings) {
         if (w.h == m.h && m.h > 0) fit.warnings.push_back(w.text);
       }
@@ -380,14 +385,16 @@ int run(int argc, char** argv) {
     }
   }
 
+  const std::vector<ReversalCheck> checks = applyReversalCheck(runs, fits);
   const std::vector<SeedGroup> groups = groupSeeds(runs, fits);
   const std::vector<SeriesChoice> allChoices = chooseBySic(runs, finished, fits, groups);
   // Surrogates are chosen like the series, tested against them, and shown
-  // only in the surrogate test: every table below is of the series themselves.
+  // only in the surrogate test, reversed series only in the time-reversal
+  // check: every table below is of the series themselves.
   const std::vector<SurrogateTest> tests = surrogateTests(runs, fits, groups, allChoices);
   std::vector<SeriesChoice> choices;
   for (const SeriesChoice& c : allChoices) {
-    if (!isSurrogate(runs, c.series)) choices.push_back(c);
+    if (!isSurrogate(runs, c.series) && reversalOf(runs, c.series).empty()) choices.push_back(c);
   }
   if (seedCsv) {
     summary::writeCsvLine(seedCsv, summaryHeader(nexpcols));
@@ -399,6 +406,7 @@ int run(int argc, char** argv) {
   if (stableCsv) {
     std::vector<std::string> header = stabilityHeader();
     if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
+    for (const std::string& c : quotedHeader()) header.push_back(c);
     summary::writeCsvLine(stableCsv, header);
     for (size_t i = 0; i < choices.size(); ++i) {
       std::vector<std::string> row = stabilityRow(runs, fits, groups, choices, stability, i);
@@ -409,6 +417,7 @@ int run(int argc, char** argv) {
         }
         for (const std::string& c : surrogateFields(t)) row.push_back(c);
       }
+      for (double x : quotedValues(quotedLambda(fits, stability[i]))) row.push_back(csvReal(x));
       summary::writeCsvLine(stableCsv, row);
     }
   }
@@ -417,6 +426,7 @@ int run(int argc, char** argv) {
   printSeedTables(stdout, runs, fits, groups, choices);
   printVerdicts(stdout, runs, fits, groups, choices, stability, tests);
   printStability(stdout, fits, groups, choices, stability);
+  printReversalCheck(stdout, runs, fits, checks, groups, choices, stability);
   printSurrogateTests(stdout, tests);
   if (!denoised.empty()) {
     std::string names;
@@ -439,7 +449,7 @@ int run(int argc, char** argv) {
       const ManifestRun& r = runs[size_t(fit.run)];
       b.run = r.run;
       b.h = fit.h;
-      b.report = fit.test.lmax;
+      b.report = fit.lmaxAll;
       if (fit.h == 0 || fit.nexp == 0) {
         b.why = fit.h == 0 ? "the baseline has no exponents" : "the run has no exponents";
       } else if (blocks > r.ntobs) {

@@ -22,6 +22,8 @@ struct FitRecord {
   std::vector<summary::Exponent> exps;  // those exponents with their errors, in printed order
   summary::RowTest test;  // the test of its largest exponent
   double seNW = 0.0;      // the Newey/West error of the largest exponent; NaN when none
+  double lmaxAll = 0.0;   // the largest of all its exponents: test.lmax, unless the time-reversal
+                          // check made test that of the largest confirmed one (reversal_check.h)
   std::vector<std::string> warnings;  // what tarno-summary warns about this model
   std::string untestable;  // why its exponents cannot carry a test (fit quality); empty when they can
   std::string codes;       // the codes of its warnings joined by ";"; empty when none

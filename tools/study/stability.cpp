@@ -40,7 +40,8 @@ std::vector<Stability> stabilityOf(const std::vector<ManifestRun>& runs, const s
       ++s.seeds;
       const FitRecord& fit = fits[size_t(p.groups[size_t(p.group)].best)];
       ++s.counts[verdictClass(fit)];
-      if (hasTest(fit) && !std::isnan(fit.test.lmax)) lmax.push_back(fit.test.lmax);
+      s.seedFits.push_back(p.groups[size_t(p.group)].best);
+      if (hasTest(fit) && !std::isnan(fit.lmaxAll)) lmax.push_back(fit.lmaxAll);
     }
     s.lmaxMedian = s.lmaxLow = s.lmaxHigh = std::nan("");
     if (!lmax.empty()) {
@@ -50,8 +51,9 @@ std::vector<Stability> stabilityOf(const std::vector<ManifestRun>& runs, const s
       s.lmaxLow = lmax.front();
       s.lmaxHigh = lmax.back();
     }
-    const int32_t largest = *std::max_element(s.counts, s.counts + verdictClasses);
-    s.robust = s.seeds > 0 && 4 * largest >= 3 * s.seeds;
+    // Seeds that cannot carry a verdict agree on none: only the classes with a test count.
+    const int32_t largest = *std::max_element(s.counts, s.counts + classNotTestable);
+    s.robust = largest > 0 && 4 * largest >= 3 * s.seeds;
     const int32_t best = verdictFit(groups, c);
     if (best >= 0) s.agree = s.counts[verdictClass(fits[size_t(best)])];
     s.fragile = best >= 0 && 4 * s.agree < 3 * s.seeds;

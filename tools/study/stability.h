@@ -23,9 +23,11 @@ struct Stability {
   int32_t seeds = 0;                     // seeds of which a run of the series is finished
   int32_t counts[verdictClasses] = {};   // verdicts of each seed's own choice, by class
   double lmaxMedian = 0.0;               // median, smallest and largest lambda_max of the seeds'
-  double lmaxLow = 0.0;                  // choices that carry a test; NaN when none does
-  double lmaxHigh = 0.0;
-  bool robust = false;                   // the largest count is at least 3/4 of the seeds
+  double lmaxLow = 0.0;                  // choices that carry a test (the largest of all their
+  double lmaxHigh = 0.0;                 // exponents, lmaxAll); NaN when none does
+  bool robust = false;                   // the largest count of a class with a test (chaos,
+                                         // undecided, no chaos) is at least 3/4 of the seeds
+  std::vector<int32_t> seedFits;         // each seed's own choice: its best fit, index into fits, seeds in order
   int32_t agree = 0;                     // seeds whose own choice has the best-of-seeds verdict's class
   bool fragile = false;                  // that count is below 3/4 of the seeds
 };

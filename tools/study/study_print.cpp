@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "quoted_lambda.h"
+
 namespace tarno::study {
 
 namespace {
@@ -79,12 +81,29 @@ void printSeedTables(FILE* out, const std::vector<ManifestRun>& runs, const std:
 
 namespace {
 
-// The line of one choice's best fit in the verdict table (without the series).
-void printChoice(FILE* out, const std::vector<ManifestRun>& runs, const FitRecord& b, const SeedGroup& g) {
+// The line of one choice's best fit in the verdict table (without the series), with its verdict.
+void printChoice(FILE* out, const std::vector<ManifestRun>& runs, const FitRecord& b, const SeedGroup& g,
+                 const std::string& verdict) {
   std::fprintf(out, "%5d %4d %5d %s %s %s %s  %-12s", g.lags, g.h, runs[size_t(b.run)].seed,
                cell("%*.5f", 12, b.sic).c_str(), cell("%*.4f", 11, b.test.lmax).c_str(),
                cell("%*.2f", 9, b.test.t[summary::kernelNW]).c_str(),
-               cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdictWord(b));
+               cell("%*.3g", 10, b.test.pPos[summary::kernelNW]).c_str(), verdict.c_str());
+}
+
+// Under a verdict line: the value to quote over the seeds beside the fit's
+// own error, and whether fits of equal quality disagree beyond it.
+void printQuoted(FILE* out, const QuotedLambda& q, const FitRecord& v) {
+  if (std::isnan(q.median)) return;
+  std::fprintf(out, "   lambda_max to quote: %.4f, the median of %d %s (range %.4f .. %.4f, sd %s); "
+                    "SE(NW) of this fit %s\n",
+               q.median, q.testable, q.testable == 1 ? "seed's own choice" : "seeds' own choices", q.low, q.high,
+               cell("%*.3g", 0, q.sd).c_str(),
+               cell("%*.3g", 0, v.seNW).c_str());
+  if (seedsDisagree(q, v.seNW)) {
+    std::fprintf(out, "   fits of equal quality disagree: the seeds' choices range over %.4f .. %.4f, more than %g "
+                      "HAC errors (%.3g): lambda_max is not determined to better than that range\n",
+                 q.low, q.high, disagreeErrors, disagreeErrors * v.seNW);
+  }
 }
 
 // What the surrogates say of a series, in words.
@@ -123,21 +142,31 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
     }
     const SeedGroup& g = groups[size_t(c.group)];
     const FitRecord& b = fits[size_t(g.best)];
+    const Stability& s = stability[i];
+    const SeriesVerdict sv = seriesVerdict(fits, groups, c, s, baselineSic(fits, groups, c.series));
     std::fprintf(out, " %-20s ", c.series.c_str());
-    printChoice(out, runs, b, g);
+    printChoice(out, runs, b, g, c.fallback >= 0 ? std::string(verdictWord(b)) : sv.word);
     std::fprintf(out, " %3d/%d\n", c.finished, c.runs);
     if (!b.untestable.empty()) std::fprintf(out, "   not testable: %s\n", b.untestable.c_str());
     if (c.fallback >= 0) {
       const SeedGroup& fg = groups[size_t(c.fallback)];
       std::fprintf(out, "   in its place the smallest SIC with a test:\n %-20s ", "");
-      printChoice(out, runs, fits[size_t(fg.best)], fg);
+      printChoice(out, runs, fits[size_t(fg.best)], fg, sv.word);
       std::fprintf(out, "\n");
     } else if (!hasTest(b) && b.h > 0) {
       std::fprintf(out, "   no network of the series carries a test\n");
     }
-    const Stability& s = stability[i];
+    if (!sv.why.empty()) std::fprintf(out, "   %s\n", sv.why.c_str());
     const int32_t v = verdictFit(groups, c);
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)])) {
+    if (v >= 0 && hasTest(fits[size_t(v)]) && sv.word != "no verdict") {
+      printQuoted(out, quotedLambda(fits, s), fits[size_t(v)]);
+      if (fits[size_t(v)].lmaxAll > fits[size_t(v)].test.lmax) {
+        std::fprintf(out, "   an exponent that the time-reversal check does not confirm, %.4f, lies above this lambda_max\n",
+                     fits[size_t(v)].lmaxAll);
+      }
+    }
+    // Fragile qualifies the fit's own verdict, not one that the seeds have replaced.
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && sv.word == verdictWord(fits[size_t(v)])) {
       const SeedGroup& vg = groups[size_t(c.fallback >= 0 ? c.fallback : c.group)];
       std::fprintf(out, "   fragile: %s rests on %d fit%s (seeds within 1%% of the best MSE) and on %d of %d seeds' own choices\n",
                    verdictWord(fits[size_t(v)]), vg.near, vg.near == 1 ? "" : "s", s.agree, s.seeds);
@@ -151,7 +180,9 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
     }
   }
   std::fprintf(out, "  p(chaos) = P(Z >= t(NW)), the one-sided p-value of H0 lambda_max <= 0. A verdict is fragile\n"
-                    "  when fewer than 3/4 of the seeds' own choices share it.\n\n");
+                    "  when fewer than 3/4 of the seeds' own choices share it; chaos needs every seed's own choice\n"
+                    "  that carries a test to say chaos. SE(NW) is the error of one fit; the seeds' range shows how\n"
+                    "  far fits of equal quality, other minima of the same network, lie apart.\n\n");
 }
 
 void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::vector<SeedGroup>& groups,
@@ -168,15 +199,20 @@ void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::ve
       std::snprintf(buf, sizeof buf, "%.4f, %.4f .. %.4f", s.lmaxMedian, s.lmaxLow, s.lmaxHigh);
       range = buf;
     }
-    std::string verdict = v < 0 ? "NA" : verdictWord(fits[size_t(v)]);
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)])) verdict = "fragile " + verdict;
+    const std::string word =
+        seriesVerdict(fits, groups, choices[i], s, baselineSic(fits, groups, choices[i].series)).word;
+    std::string verdict = word;
+    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && word == verdictWord(fits[size_t(v)])) {
+      verdict = "fragile " + verdict;
+    }
     std::fprintf(out, " %-20s %6d %6d %10d %9d %13d  %-30s  %-14s %s\n", s.series.c_str(), s.seeds, s.counts[classChaos],
                  s.counts[classUndecided], s.counts[classNoChaos], s.counts[classNotTestable], range.c_str(),
                  verdict.c_str(), s.robust ? "yes" : "no");
   }
   std::fprintf(out, "  not testable counts the seeds whose choice carries no test (the baseline, no exponents, no\n"
                     "  usable error, a fit whose exponents mean nothing); the median and range are over the others.\n"
-                    "  robust: the largest count is at least 3/4 of the seeds.\n\n");
+                    "  robust: the largest count of chaos, undecided and no chaos is at least 3/4 of the seeds;\n"
+                    "  inconclusive: no seed's own choice carries a test.\n\n");
 }
 
 void printSurrogateTests(FILE* out, const std::vector<SurrogateTest>& tests) {

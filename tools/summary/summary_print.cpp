@@ -77,11 +77,19 @@ void printVerdict(FILE* out, const ReportTable& table, const std::vector<Warning
     std::fprintf(out, "; lambda_max = %.4f, t = %.2f: not different from 0 at the 5%% level.\n", t.lmax,
                  t.t[kernelNW]);
   }
+  if (!std::isnan(t.t[kernelNW])) {
+    std::fprintf(out, "         SE(NW) is the error of this one fit: fits of equal quality from other seeds can lie\n"
+                      "         much further apart. For that spread, fit over seeds (tarno-study init ... --seeds 1-8):\n"
+                      "         its verdict line gives the median and range of the seeds' choices.\n");
+  }
+  bool network = false, scale = false;
   for (const Warning& w : warnings) {
-    if (w.h == row.h) {
-      std::fprintf(out, "         But see the warnings about h = %d below.\n", row.h);
-      return;
-    }
+    network = network || w.h == row.h;
+    scale = scale || w.kind == WarningKind::Unscaled;
+  }
+  if (network || scale) {
+    const std::string about = network ? "h = " + std::to_string(row.h) + (scale ? " and the baseline" : "") : "the baseline";
+    std::fprintf(out, "         But see the warnings about %s below.\n", about.c_str());
   }
 }
 

@@ -75,6 +75,7 @@ const char* warningCode(WarningKind k) {
     case WarningKind::Flat: return "flat";
     case WarningKind::FewObservations: return "few_observations";
     case WarningKind::Interpolating: return "interpolating";
+    case WarningKind::Unscaled: return "unscaled";
   }
   return "?";
 }
@@ -142,6 +143,14 @@ std::vector<Warning> findWarnings(const ReportTable& table, const std::vector<Fi
   std::vector<Warning> out;
   const ModelRow* base = table.hasBaseline ? &table.rows[0] : nullptr;
   const size_t first = table.hasBaseline ? 1 : 0;
+  if (base != nullptr && !(base->mse >= unitScaleLow && base->mse <= unitScaleHigh)) {
+    out.push_back({WarningKind::Unscaled, 0,
+                   "baseline: MSE " + num(base->mse) + ", the variance of the target, is outside " +
+                       num(unitScaleLow) + ".." + num(unitScaleHigh) +
+                       ": the series is far from unit scale, where the logistic units of the fits saturate or stay "
+                       "linear, and the exponents can come out wrong with no other warning. Standardise it "
+                       "(tarno-prep --standardise) and compare."});
+  }
   for (size_t r = first; r < table.rows.size(); ++r) {
     const ModelRow& row = table.rows[r];
     auto add = [&](WarningKind kind, const std::string& text) { out.push_back({kind, row.h, net(row.h) + text}); };

@@ -49,6 +49,7 @@ enum class WarningKind {
   Flat,          // more than flatShare of the observations with every derivative numerically zero: not testable
   FewObservations,  // fewer than fewPerWeight observations per weight
   Interpolating,    // fewer than interpolatingPerWeight observations per weight: not testable
+  Unscaled,         // the baseline's MSE (the target's variance) outside unitScaleLow..unitScaleHigh (h = 0)
 };
 struct Warning {
   WarningKind kind;
@@ -58,8 +59,14 @@ struct Warning {
 
 // The machine-readable code of a warning, as the CSV files give it:
 // local_minimum, no_better, degenerate, not_fitted, at_limit, mismatch, cut,
-// floored, flat, few_observations, interpolating.
+// floored, flat, few_observations, interpolating, unscaled.
 const char* warningCode(WarningKind kind);
+
+// The fits assume inputs near unit scale: a baseline MSE, the variance of the
+// target, outside these bounds (an sd outside about 0.3..3) is warned about
+// (on the baseline, h = 0). The unscaled Lorenz x, of variance 63, is outside.
+inline constexpr double unitScaleLow = 0.1;
+inline constexpr double unitScaleHigh = 10.0;
 
 // The fit-quality rules. A network is not testable (its exponents mean
 // nothing, whatever their t) when more than flooredShare of the terms of its
@@ -83,7 +90,7 @@ bool notStationary(const FitDiagnostics& d);
 // Whether a warning of this kind makes its network not testable.
 bool makesUntestable(WarningKind kind);
 
-// The warnings of the table, network by network in report order. diag may be
+// The warnings of the table: the baseline's first, then network by network in report order. diag may be
 // empty (no diagnostics file); its lines are matched to rows by h. The rules
 // on floored terms and flat observations need the facts of a diagnostics file
 // that holds them; the rest need the report only.
