@@ -191,10 +191,12 @@ std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, cons
   return f;
 }
 
-// The surrogate test's columns of the stability CSV.
+// The surrogate test's columns of the stability CSV: linear_null_rejected is
+// the test made (two-sided from 39 surrogates compared), the ranks and p of
+// each tail beside it.
 std::vector<std::string> surrogateHeader() {
   return {"surrogates", "surrogates_compared", "surrogate_lambda_max", "surrogate_low", "surrogate_high",
-          "surrogate_rank", "surrogate_p", "linear_null_rejected"};
+          "surrogate_rank", "surrogate_p", "linear_null_rejected", "surrogate_rank_below", "surrogate_p_below"};
 }
 
 // A ranked value: -Inf for a choice without a test, NA for none.
@@ -207,7 +209,8 @@ std::vector<std::string> surrogateFields(const SurrogateTest* t) {
   if (!t) return std::vector<std::string>(surrogateHeader().size(), "NA");
   return {std::to_string(t->surrogates), std::to_string(t->compared), rankedText(t->lmax), rankedText(t->low),
           rankedText(t->high), std::isnan(t->p) ? "NA" : std::to_string(t->rank), csvReal(t->p),
-          std::isnan(t->p) || t->compared < surrogatesFor5 ? "NA" : (rejectsAt5(*t) ? "1" : "0")};
+          std::isnan(t->p) || t->compared < surrogatesFor5 ? "NA" : (rejectsAt5(*t) ? "1" : "0"),
+          std::isnan(t->p) ? "NA" : std::to_string(t->rankBelow), csvReal(t->pBelow)};
 }
 
 // The rows of --surrogates: per series with surrogates, the series itself
