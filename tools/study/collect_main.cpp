@@ -23,6 +23,7 @@
 #include "study_print.h"
 #include "study_runs.h"
 #include "surrogate_test.h"
+#include "choice_bds.h"
 #include "summary_csv.h"
 #include "verdict.h"
 #include "whole_files.h"
@@ -400,8 +401,17 @@ int run(int argc, char** argv) {
   }
   const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
   if (stableCsv) {
+    // The BDS test of each choice's residuals, in a study made with --fitted.
+    std::vector<ChoiceBds> bds;
+    for (const SeriesChoice& c : choices) bds.push_back(choiceBds(folder, runs, fits, groups, c));
+    bool withFitted = false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const std::string fit = placeOf(folder, runs[i].run).done + "/run.fit";
+      withFitted = withFitted || (finished[i] && access(fit.c_str(), F_OK) == 0);
+    }
     std::vector<std::string> header = stabilityHeader();
     if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
+    if (withFitted) for (const std::string& c : summary::bdsHeader()) header.push_back(c);
     summary::writeCsvLine(stableCsv, header);
     for (size_t i = 0; i < choices.size(); ++i) {
       std::vector<std::string> row = stabilityRow(runs, fits, groups, choices, stability, i);
@@ -411,6 +421,14 @@ int run(int argc, char** argv) {
           if (x.series == choices[i].series) t = &x;
         }
         for (const std::string& c : surrogateFields(t)) row.push_back(c);
+      }
+      if (withFitted) {
+        for (const std::string& c : summary::bdsFields(bds[i].tested ? &bds[i].test : nullptr)) row.push_back(c);
+      }
+      if (!bds[i].why.empty()) {
+        RunPlace bad = placeOf(folder, bds[i].run);
+        bad.status = bds[i].why;
+        unfinished.push_back({bds[i].run, bad});
       }
       summary::writeCsvLine(stableCsv, row);
     }
