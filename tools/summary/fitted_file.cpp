@@ -84,7 +84,7 @@ bool readFitted(const std::string& path, std::vector<FittedBlock>& blocks, std::
     }
     FittedBlock& b = blocks.back();
     if (t != double(b.y.size() + 1)) {
-      why = where + ": observation " + fieldText(f[0]) + " where " + std::to_string(b.y.size() + 1) +
+      why = where + ": observation " + std::to_string(int64_t(t)) + " where " + std::to_string(b.y.size() + 1) +
             " comes next in the block of " + std::to_string(b.h) + " hidden units";
       return false;
     }
