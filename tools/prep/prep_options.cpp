@@ -13,6 +13,7 @@
 #include "number_text.h"
 #include "prep_fail.h"
 #include "surrogate.h"
+#include "surrogate_store.h"
 
 namespace tarno::prep {
 
@@ -74,6 +75,16 @@ const char* const helpText =
     "                       with nearly the same periodogram; SEED 1..2147483646\n"
     "                       chooses it (the same SEED, the same surrogate on every\n"
     "                       machine). The title's echo ends with \"surrogate SEED\".\n"
+    "      --surrogate-kind K iaaft (the default): the surrogate matches the\n"
+    "                       periodogram of the values; gaussian: that of their\n"
+    "                       normal scores (ranks), the values put back in the\n"
+    "                       result's rank order, a null that holds under any\n"
+    "                       monotone static transform. The echo ends with\n"
+    "                       \"surrogate SEED gaussian\" for it.\n"
+    "      --surrogate-store FILE reads the surrogate from FILE when it exists\n"
+    "                       (checked: the same seed, kind and values), else\n"
+    "                       makes it and writes FILE, created new: the runs of a\n"
+    "                       study share one surrogate per series and seed\n"
     "\n"
     "Control file (only with --control):\n"
     "      --control FILE   also write this control file (name of 40 characters\n"
@@ -144,6 +155,7 @@ std::string toleranceOption(const char* text) {
 // optTitle on sets a control-file value.
 enum OptionId {
   optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate,
+  optSurrogateKind, optSurrogateStore,
   optControl,
   optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
   optSeed, optTries, optMaxit, optTol
@@ -165,6 +177,8 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"denoise", no_argument, nullptr, optDenoise},
       {"standardise", no_argument, nullptr, optStandardise},
       {"surrogate", required_argument, nullptr, optSurrogate},
+      {"surrogate-kind", required_argument, nullptr, optSurrogateKind},
+      {"surrogate-store", required_argument, nullptr, optSurrogateStore},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -185,7 +199,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
   constexpr int64_t int32min = std::numeric_limits<int32_t>::min();
 
   PrepOptions o;
-  bool lagsGiven = false;
+  bool lagsGiven = false, kindGiven = false;
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, ":l:c:h", longOptions, nullptr)) != -1) {
@@ -207,6 +221,13 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       case optSurrogate:
         o.surrogateSeed = integerOption("--surrogate", optarg, minSurrogateSeed, maxSurrogateSeed);
         break;
+      case optSurrogateKind:
+        if (!surrogateKindOf(optarg, o.surrogateKind)) {
+          fail(exitRefused, std::string("--surrogate-kind: \"") + optarg + "\" is not iaaft or gaussian");
+        }
+        kindGiven = true;
+        break;
+      case optSurrogateStore: o.surrogateStore = optarg; break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;
@@ -240,6 +261,10 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
     fail(exitRefused, "--common-sample " + std::to_string(o.commonSample) + " is below --lags " +
                           std::to_string(o.nlag) + ": the data file cannot start before its first " +
                           std::to_string(o.nlag) + " lags exist; give the largest --lags of the runs to compare");
+  }
+  if ((kindGiven || !o.surrogateStore.empty()) && o.surrogateSeed == 0) {
+    fail(exitRefused, std::string(kindGiven ? "--surrogate-kind" : "--surrogate-store") +
+                          " applies to a surrogate: give --surrogate SEED as well");
   }
   if (o.controlValueGiven && o.controlPath.empty()) {
     fail(exitRefused, "control-file options were given without --control FILE");

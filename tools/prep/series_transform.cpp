@@ -180,6 +180,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.denoise) words += " nr2";
   if (o.standardise) words += " std";
   if (o.surrogateSeed > 0) words += " surrogate " + std::to_string(o.surrogateSeed);
+  if (o.surrogateSeed > 0 && o.surrogateKind == SurrogateKind::Gaussian) words += " gaussian";
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }
 

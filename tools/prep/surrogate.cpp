@@ -1,5 +1,5 @@
-// Iterative amplitude-adjusted Fourier-transform (IAAFT) surrogates: the values
-// of a series in another order, with (nearly) its periodogram.
+// Surrogates of a series: its values in another order, with (nearly) its
+// periodogram (IAAFT) or that of its normal scores (the Gaussian kind).
 #include "surrogate.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "fourier.h"
+#include "normal_scores.h"
 
 namespace tarno::prep {
 
@@ -38,6 +39,24 @@ class SplitMix {
   uint64_t state_;
 };
 
+// The positions of x in increasing order of value, ties in the order of position.
+std::vector<size_t> rankOrder(const std::vector<double>& x) {
+  std::vector<size_t> order(x.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::sort(order.begin(), order.end(), [&x](size_t a, size_t b) { return x[a] < x[b] || (x[a] == x[b] && a < b); });
+  return order;
+}
+
+// (x[n-1] - x[0])^2 / sum (x - mean)^2, 0 for a constant series (n >= 2).
+double endJumpOf(const std::vector<double>& x) {
+  const size_t n = x.size();
+  double mean = 0.0, squares = 0.0;
+  for (double v : x) mean += v;
+  mean /= double(n);
+  for (double v : x) squares += (v - mean) * (v - mean);
+  return squares > 0.0 ? (x[n - 1] - x[0]) * (x[n - 1] - x[0]) / squares : 0.0;
+}
+
 }  // namespace
 
 Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
@@ -51,11 +70,7 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
     return out;
   }
 
-  double mean = 0.0, squares = 0.0;
-  for (double v : x) mean += v;
-  mean /= double(n);
-  for (double v : x) squares += (v - mean) * (v - mean);
-  out.endJump = squares > 0.0 ? (x[n - 1] - x[0]) * (x[n - 1] - x[0]) / squares : 0.0;
+  out.endJump = endJumpOf(x);
 
   std::vector<double> sorted = x;
   std::sort(sorted.begin(), sorted.end());
@@ -90,9 +105,7 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
       plan.inverse(f.data());
       for (size_t t = 0; t < n; ++t) y[t] = f[t].real();
       // The values of x in the rank order of y.
-      std::iota(order.begin(), order.end(), size_t(0));
-      std::sort(order.begin(), order.end(),
-                [&y](size_t a, size_t b) { return y[a] < y[b] || (y[a] == y[b] && a < b); });
+      order = rankOrder(y);
       for (size_t j = 0; j < n; ++j) next[order[j]] = sorted[j];
       if (next == out.x) {
         out.fixedPoint = true;
@@ -135,6 +148,25 @@ Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed) {
   out.x.swap(best);
   out.fixedPoint = bestFixed;
   return out;
+}
+
+Surrogate gaussianSurrogate(const std::vector<double>& x, int64_t seed) {
+  const size_t n = x.size();
+  const std::vector<double> scores = normalScores(n);
+  const std::vector<size_t> ranks = rankOrder(x);
+  std::vector<double> g(n);
+  for (size_t j = 0; j < n; ++j) g[ranks[j]] = scores[j];
+  Surrogate out = iaaftSurrogate(g, seed);
+  out.endJump = endJumpOf(x);
+  std::vector<double> sorted = x;
+  std::sort(sorted.begin(), sorted.end());
+  const std::vector<size_t> order = rankOrder(out.x);
+  for (size_t j = 0; j < n; ++j) out.x[order[j]] = sorted[j];
+  return out;
+}
+
+Surrogate makeSurrogate(SurrogateKind kind, const std::vector<double>& x, int64_t seed) {
+  return kind == SurrogateKind::Gaussian ? gaussianSurrogate(x, seed) : iaaftSurrogate(x, seed);
 }
 
 }  // namespace tarno::prep
