@@ -208,8 +208,12 @@ TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   EXPECT_EQ(manifest[1].at("series"), "henon~1");
   EXPECT_EQ(manifest[1].at("original"), "henon");
   const std::string seed = manifest[1].at("surrogate_seed");
-  EXPECT_EQ(manifest[1].at("prep_options"), "--standardise --surrogate " + seed);
-  EXPECT_NE(dir.get("st/runs/henon~1-l2-s1/run.ctl").find("[std surrogate " + seed + "]"), std::string::npos);
+  // The kind stands in the options: Gaussian, the default of a new study.
+  EXPECT_EQ(manifest[1].at("prep_options"), "--standardise --surrogate " + seed + " --surrogate-kind gaussian");
+  EXPECT_NE(dir.get("st/runs/henon~1-l2-s1/run.ctl").find("[std surrogate " + seed + " gaussian]"), std::string::npos);
+  // Each surrogate made once, in its store, which its runs read.
+  EXPECT_EQ(entries(dir.path("st/surrogates")).size(), 38u);
+  EXPECT_TRUE(dir.has("st/surrogates/henon~1.txt"));
 
   r = runProcess(dir, studyTool, {"run", "st", "--jobs", "2"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -256,6 +260,8 @@ TEST(SurrogateStudy, RefusalsOfInit) {
       {{"--surrogates", "x", "--exponents"}, "--surrogates: \"x\" is not a number of surrogates of 1..999"},
       {{"--surrogates", "2", "--surrogate-seed", "0", "--exponents"},
        "--surrogate-seed: \"0\" is not a seed of 1..2147483646"},
+      {{"--surrogates", "2", "--surrogate-kind", "aaft", "--exponents"},
+       "--surrogate-kind: \"aaft\" is not gaussian or iaaft"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"};
