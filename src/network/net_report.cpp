@@ -45,9 +45,9 @@ bool flatAt(int32_t t, int32_t nlag) {
 
 // Reads wfit, the shape, the series and the switches of RunSettings.
 void netReport() {
-  static const Layout fithead("(A30,I3,A12,I3,A1)");
-  static const Layout fitcols("(15X,A33)");
-  static const Layout fitrec("(2X,I8,3(1X,G14.6))");
+  static const Layout fithead(fittedHeadLayout);
+  static const Layout fitcols(fittedColumnsLayout);
+  static const Layout fitrec(fittedRecordLayout);
   static const Layout derhead(derivativesHeadLayout);
   static const Layout derrec("(1X,I6,5(1X,G13.5),300(/,7X,5(1X,G13.5)))");
   static const Layout parlabels("(2X,A15,10A7)");
@@ -65,8 +65,8 @@ void netReport() {
 
   if (fitsw) {
     fitf.writeFree();
-    fitf.write(fithead, {Item("  One-Step Forecast: (Inputs ="), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
-    fitf.write(fitcols, {Item(" Y_t           Yhat_t         e_t")});
+    fitf.write(fithead, {Item(fittedHeadText), Item(nv), Item(", Hiddens ="), Item(nq), Item(")")});
+    fitf.write(fitcols, {Item(fittedColumnsText)});
   }
   if (dersw) {
     derf.writeFree();

@@ -26,4 +26,14 @@ inline constexpr char summaryLayout[] =
 inline constexpr char derivativesHeadLayout[] = "(A24,I3,A12,I3,A1)";
 inline constexpr char derivativesHeadText[] = "  Derivatives: (Inputs=";
 
+// Layouts and texts of the fitted-values file, for its writer and for the
+// companions that read it back: the header of one network (the text, nv,
+// ", Hiddens =", nq and ")"), its column line, and one record (the
+// observation's number, target, fitted value and residual).
+inline constexpr char fittedHeadLayout[] = "(A30,I3,A12,I3,A1)";
+inline constexpr char fittedHeadText[] = "  One-Step Forecast: (Inputs =";
+inline constexpr char fittedColumnsLayout[] = "(15X,A33)";
+inline constexpr char fittedColumnsText[] = " Y_t           Yhat_t         e_t";
+inline constexpr char fittedRecordLayout[] = "(2X,I8,3(1X,G14.6))";
+
 }  // namespace tarno

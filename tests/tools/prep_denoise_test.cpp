@@ -153,6 +153,91 @@ TEST(PrepDenoise, RefusesWhatDoesNotLookLikeDeterminismPlusMeasurementNoise) {
       << r.err;
 }
 
+// The first coordinate of a flow dx/dt = f(x) sampled every dt, by RK4 with
+// 10 steps a sample, after 2000 samples of transient.
+template <class F>
+std::vector<double> flowSeries(F f, std::vector<double> s, double dt, int n) {
+  const double h = dt / 10.0;
+  const auto add = [](const std::vector<double>& a, const std::vector<double>& b, double c) {
+    std::vector<double> r(a.size());
+    for (size_t i = 0; i < a.size(); ++i) r[i] = a[i] + c * b[i];
+    return r;
+  };
+  std::vector<double> out;
+  for (int i = 0; i < 2000 + n; ++i) {
+    for (int j = 0; j < 10; ++j) {
+      const auto k1 = f(s), k2 = f(add(s, k1, h / 2)), k3 = f(add(s, k2, h / 2)), k4 = f(add(s, k3, h));
+      for (size_t c = 0; c < s.size(); ++c) s[c] += h / 6 * (k1[c] + 2 * k2[c] + 2 * k3[c] + k4[c]);
+    }
+    if (i >= 2000) out.push_back(s[0]);
+  }
+  return out;
+}
+
+std::vector<double> lorenz(double dt, int n) {
+  return flowSeries([](const std::vector<double>& v) {
+    return std::vector<double>{10 * (v[1] - v[0]), v[0] * (28 - v[2]) - v[1], v[0] * v[1] - 8.0 / 3.0 * v[2]};
+  }, {1, 1, 20}, dt, n);
+}
+
+std::vector<double> rossler(double dt, int n) {
+  return flowSeries([](const std::vector<double>& v) {
+    return std::vector<double>{-v[1] - v[2], v[0] + 0.2 * v[1], 0.2 + v[2] * (v[0] - 5.7)};
+  }, {1, 1, 0}, dt, n);
+}
+
+TEST(PrepDenoise, TheGuardJudgesAnOversampledFlowAtItsOwnTimeScaleAndStillRefusesStochasticSeries) {
+  // An oversampled flow is smooth from one value to the next, so that rho at
+  // neighbouring values is near 1; at the lag where its autocorrelation falls
+  // below 1/2 its determinism shows. The noise level is still that of
+  // neighbouring values. A map has the time scale 1; linear and stochastic
+  // series stay refused at theirs. The noise level of a flow holds the error
+  // of interpolating its smooth signal as well: some 30 % high at 2 %.
+  std::mt19937_64 g(5);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::vector<double> ar1(3300, 0.0), garch, tar(3300, 0.0);
+  double h = 1.0, e = 0.0;
+  for (size_t t = 1; t < ar1.size(); ++t) {
+    ar1[t] = 0.95 * ar1[t - 1] + z(g);
+    tar[t] = (tar[t - 1] <= 0.0 ? 0.6 : -0.5) * tar[t - 1] + z(g);
+    h = 0.1 + 0.1 * e * e + 0.8 * h;
+    e = std::sqrt(h) * z(g);
+    garch.push_back(e);
+  }
+  const auto tail = [](const std::vector<double>& x) { return std::vector<double>(x.end() - 3000, x.end()); };
+  struct Case {
+    const char* name;
+    std::vector<double> series;
+    double noise;      // the share of the sd put in; 0 for a series to refuse
+    int32_t spacing;   // the time scale
+    std::string said;  // in the console or the refusal
+  };
+  const Case cases[] = {
+      {"Lorenz x every 0.05, 2 %", withNoise(lorenz(0.05, 3000), 0.02, 1), 0.02, 5,
+       "at a spacing of 5 values, where the autocorrelation falls below 1/2"},
+      {"Lorenz x every 0.02, 5 %", withNoise(lorenz(0.02, 3000), 0.05, 2), 0.05, 13, "at a spacing of 13 values"},
+      {"Rossler x every 0.2, 1 %", withNoise(rossler(0.2, 3000), 0.01, 3), 0.01, 5, "at a spacing of 5 values"},
+      {"Rossler x every 0.1, 5 %", withNoise(rossler(0.1, 3000), 0.05, 4), 0.05, 10, "at a spacing of 10 values"},
+      {"Henon, 2 %", withNoise(henonOrbit(3000), 0.02, 5), 0.02, 1, "pass 2: windows of 5, eps"},
+      {"AR(1) 0.95", tail(ar1), 0.0, 12, "rho 0.898 at a spacing of 12 values"},
+      {"GARCH(1,1)", tail(garch), 0.0, 1, "(limit 20 %), rho 1."},
+      {"threshold AR", tail(tar), 0.0, 1, "(limit 20 %), rho 1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(prep::timeScale(c.series), c.spacing);
+    ScratchDir dir;
+    dir.put("s.txt", seriesText(c.series));
+    const ProcessRun r = runProcess(dir, prepTool, {"--lags", "2", "--denoise", "s.txt", "d.dat"});
+    EXPECT_EQ(r.status, c.noise > 0.0 ? 0 : 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    if (c.noise > 0.0) {
+      EXPECT_NEAR(noiseLevel(c.series).sigma / (c.noise * sdOf(c.series)), 1.0, c.spacing > 1 ? 0.4 : 0.25);
+      EXPECT_LT(noiseLevel(c.series, c.spacing).rho, 0.5);
+    }
+  }
+}
+
 // lambda_max of the SIC choice, from tarno-summary's CSV of the run in dir.
 double chosenLambda(const ScratchDir& dir, const std::string& csv) {
   const std::vector<std::string> lines = splitLines(dir.get(csv));

@@ -16,6 +16,7 @@
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/series.h"
+#include "study_print.h"
 #include "study_tools.h"
 #include "surrogate_test.h"
 
@@ -128,23 +129,59 @@ TEST(SurrogateTest, RankAndPOfKnownLargestExponents) {
   EXPECT_DOUBLE_EQ(y.p, 1.0);
 }
 
-TEST(SurrogateTest, RejectionNeedsNineteenSurrogatesAndPAtMostFivePerCent) {
-  // The series' lambda above every surrogate's: p = 1/(K+1), rejected only from K = 19 on.
-  for (int32_t k : {9, 18, 19, 39}) {
-    SCOPED_TRACE(k);
-    std::vector<ManifestRun> runs = {runOf("x", "")};
-    std::vector<FitRecord> fits = chosenNetwork(0, 0.5);
-    for (int32_t j = 1; j <= k; ++j) {
-      runs.push_back(runOf("x~" + std::to_string(j), "x"));
-      for (const FitRecord& f : chosenNetwork(j, -0.1 * j)) fits.push_back(f);
-    }
-    const std::vector<study::SeedGroup> groups = study::groupSeeds(runs, fits);
-    const std::vector<bool> finished(runs.size(), true);
-    const auto tests = study::surrogateTests(runs, fits, groups, study::chooseBySic(runs, finished, fits, groups));
+// The tests of K surrogates with values -0.1 j (j = 1..K) and the series at lmax.
+std::vector<study::SurrogateTest> testsOf(int32_t k, double lmax) {
+  std::vector<ManifestRun> runs = {runOf("x", "")};
+  std::vector<FitRecord> fits = chosenNetwork(0, lmax);
+  for (int32_t j = 1; j <= k; ++j) {
+    runs.push_back(runOf("x~" + std::to_string(j), "x"));
+    for (const FitRecord& f : chosenNetwork(j, -0.1 * j)) fits.push_back(f);
+  }
+  const std::vector<study::SeedGroup> groups = study::groupSeeds(runs, fits);
+  const std::vector<bool> finished(runs.size(), true);
+  return study::surrogateTests(runs, fits, groups, study::chooseBySic(runs, finished, fits, groups));
+}
+
+TEST(SurrogateTest, RejectionNeedsNineteenSurrogatesAndPAtMostFivePerCentInTheTestMade) {
+  // Above every surrogate: p = 1/(K+1), rejected from K = 19 on; two-sided
+  // from K = 39, p = 2/(K+1). Below every surrogate: only the two-sided test
+  // can reject, and the words say where it lies. In the middle, neither.
+  const struct {
+    int32_t k;
+    double lmax;
+    int32_t rank, rankBelow;
+    double p;  // of the test made
+    bool rejects;
+    const char* words;
+  } cases[] = {
+      {9, 0.5, 1, 10, 0.1, false, "p = 0.1 (rank 1 of 10) from 9 surrogates, which cannot give p below 0.1"},
+      {18, 0.5, 1, 19, 1.0 / 19, false, "p = 0.0526 (rank 1 of 19) from 18 surrogates"},
+      {19, 0.5, 1, 20, 0.05, true, "p = 0.05 (rank 1 of 20): the linear null is rejected at 5 % (one-sided, upper tail)"},
+      {39, 0.5, 1, 40, 0.05, true,
+       "p = 0.05 (rank 1 of 40 from above, 40 from below): the linear null is rejected at 5 % (two-sided)"},
+      {59, 0.5, 1, 60, 2.0 / 60, true, "p = 0.0333 (rank 1 of 60 from above, 60 from below): the linear null is "
+                                       "rejected at 5 % (two-sided)"},
+      {9, -5.0, 10, 1, 1.0, false, "lambda_max below every surrogate's; p = 1 (rank 10 of 10) from 9 surrogates"},
+      {19, -5.0, 20, 1, 1.0, false, "lambda_max below every surrogate's; p = 1 (rank 20 of 20): the linear null is "
+                                    "not rejected at 5 % (one-sided, upper tail; 39 surrogates or more test the "
+                                    "lower tail as well)"},
+      {39, -5.0, 40, 1, 0.05, true, "lambda_max below every surrogate's; p = 0.05 (rank 40 of 40 from above, 1 from "
+                                    "below): the linear null is rejected at 5 % (two-sided)"},
+      {39, -1.95, 20, 21, 1.0, false, "p = 1 (rank 20 of 40 from above, 21 from below): the linear null is not "
+                                      "rejected at 5 % (two-sided)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.k) + " surrogates, lambda " + std::to_string(c.lmax));
+    const auto tests = testsOf(c.k, c.lmax);
     ASSERT_EQ(tests.size(), 1u);
-    EXPECT_EQ(tests[0].rank, 1);
-    EXPECT_DOUBLE_EQ(tests[0].p, 1.0 / (k + 1));
-    EXPECT_EQ(study::rejectsAt5(tests[0]), k >= 19);
+    EXPECT_EQ(tests[0].rank, c.rank);
+    EXPECT_EQ(tests[0].rankBelow, c.rankBelow);
+    EXPECT_DOUBLE_EQ(tests[0].p, double(c.rank) / (c.k + 1));
+    EXPECT_DOUBLE_EQ(tests[0].pBelow, double(c.rankBelow) / (c.k + 1));
+    EXPECT_DOUBLE_EQ(study::testP(tests[0]), c.p);
+    EXPECT_EQ(study::rejectsAt5(tests[0]), c.rejects);
+    EXPECT_EQ(study::twoSided(tests[0]), c.k >= 39);
+    EXPECT_EQ(study::surrogateConclusion(tests[0]).rfind(c.words, 0), 0u) << study::surrogateConclusion(tests[0]);
   }
 }
 
@@ -171,8 +208,12 @@ TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   EXPECT_EQ(manifest[1].at("series"), "henon~1");
   EXPECT_EQ(manifest[1].at("original"), "henon");
   const std::string seed = manifest[1].at("surrogate_seed");
-  EXPECT_EQ(manifest[1].at("prep_options"), "--standardise --surrogate " + seed);
-  EXPECT_NE(dir.get("st/runs/henon~1-l2-s1/run.ctl").find("[std surrogate " + seed + "]"), std::string::npos);
+  // The kind stands in the options: Gaussian, the default of a new study.
+  EXPECT_EQ(manifest[1].at("prep_options"), "--standardise --surrogate " + seed + " --surrogate-kind gaussian");
+  EXPECT_NE(dir.get("st/runs/henon~1-l2-s1/run.ctl").find("[std surrogate " + seed + " gaussian]"), std::string::npos);
+  // Each surrogate made once, in its store, which its runs read.
+  EXPECT_EQ(entries(dir.path("st/surrogates")).size(), 38u);
+  EXPECT_TRUE(dir.has("st/surrogates/henon~1.txt"));
 
   r = runProcess(dir, studyTool, {"run", "st", "--jobs", "2"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -190,7 +231,10 @@ TEST(SurrogateStudy, HenonIsRejectedAndALinearProcessIsNot) {
   EXPECT_EQ(stab[1].at("series"), "ar");
   EXPECT_EQ(stab[1].at("linear_null_rejected"), "0") << r.out;
   EXPECT_GT(std::stod(stab[1].at("surrogate_p")), 0.05);
-  EXPECT_NE(r.out.find("   surrogates: p = 0.05 (rank 1 of 20): the linear null is rejected at 5 %"), std::string::npos)
+  EXPECT_EQ(stab[0].at("surrogate_rank_below"), "20");
+  EXPECT_EQ(stab[0].at("surrogate_p_below"), "1");
+  EXPECT_NE(r.out.find("   surrogates: p = 0.05 (rank 1 of 20): the linear null is rejected at 5 % (one-sided, upper "
+                       "tail)"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("henon~1 "), std::string::npos) << "a surrogate in the series' tables";
 
@@ -216,6 +260,8 @@ TEST(SurrogateStudy, RefusalsOfInit) {
       {{"--surrogates", "x", "--exponents"}, "--surrogates: \"x\" is not a number of surrogates of 1..999"},
       {{"--surrogates", "2", "--surrogate-seed", "0", "--exponents"},
        "--surrogate-seed: \"0\" is not a seed of 1..2147483646"},
+      {{"--surrogates", "2", "--surrogate-kind", "aaft", "--exponents"},
+       "--surrogate-kind: \"aaft\" is not gaussian or iaaft"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1"};

@@ -18,6 +18,7 @@
 #include "series_input.h"
 #include "series_transform.h"
 #include "surrogate.h"
+#include "surrogate_store.h"
 
 namespace tarno::prep {
 
@@ -220,11 +221,24 @@ int run(int argc, char** argv) {
   standardiseSeries(o, series);
   reverseSeries(o, series);
   if (o.surrogateSeed > 0) {
-    Surrogate s = iaaftSurrogate(x, o.surrogateSeed);
+    // Made once per store: a later run reads it back, checked.
+    Surrogate s;
+    std::string why;
+    if (o.surrogateStore.empty() || !nameTaken(o.surrogateStore)) {
+      s = makeSurrogate(o.surrogateKind, x, o.surrogateSeed);
+      if (!o.surrogateStore.empty() &&
+          !writeNewFile(o.surrogateStore, surrogateStoreText(s, o.surrogateSeed, o.surrogateKind), why)) {
+        fail(exitFileError, why);
+      }
+    } else if (!readSurrogateStore(o.surrogateStore, x, o.surrogateSeed, o.surrogateKind, s, why)) {
+      fail(exitRefused, why);
+    }
     series.x = std::move(s.x);
-    std::printf("tarno-prep: surrogate %lld: the %lld values kept, rearranged; %d adjustment(s) in %d round(s), "
+    std::printf("tarno-prep: surrogate %lld%s: the %lld values kept, rearranged; %d adjustment(s) in %d round(s), "
                 "the result's round %s; %.2f %% of the periodogram's power in other bands of %zu than the series'\n",
-                static_cast<long long>(o.surrogateSeed), static_cast<long long>(kept), s.iterations, s.rounds,
+                static_cast<long long>(o.surrogateSeed),
+                o.surrogateKind == SurrogateKind::Gaussian ? " (gaussian: of the normal scores)" : "",
+                static_cast<long long>(kept), s.iterations, s.rounds,
                 s.fixedPoint ? "ending where the order stopped changing" : "at its cap", 100.0 * s.bandDeviation,
                 surrogateBand);
     if (s.endJump > endJumpNoted) {

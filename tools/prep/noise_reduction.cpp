@@ -13,28 +13,31 @@ namespace tarno::prep {
 namespace {
 
 constexpr int32_t predictors = 4;                           // the window of the noise level
-constexpr int32_t noiseLags[predictors] = {-2, -1, 1, 2};  // positions of its values around t
+constexpr int32_t noiseLags[predictors] = {-2, -1, 1, 2};  // positions of its values around t, in spacings
 constexpr double chiSquareMedian = 0.4549;                  // median of a chi-square with 1 degree of freedom
 constexpr double ridge = 1e-10;                             // of the mean diagonal of the normal equations
 constexpr int32_t maxBoxes = 256;                           // boxes along each gridded coordinate
 
-// The least-squares fit x[s] = ybar + b'(w(s) - wbar) over a set of positions s.
+// The least-squares fit x[s] = ybar + b'(w(s) - wbar) over a set of positions
+// s, the window w(s) at the offsets lag.
 struct WindowFit {
+  const int32_t* lag = nullptr;
   double wbar[predictors] = {};
   double ybar = 0.0;
   double b[predictors] = {};
   double predict(const std::vector<double>& x, size_t t) const {
     double p = ybar;
-    for (int32_t j = 0; j < predictors; ++j) p += b[j] * (x[t + noiseLags[j]] - wbar[j]);
+    for (int32_t j = 0; j < predictors; ++j) p += b[j] * (x[size_t(int64_t(t) + lag[j])] - wbar[j]);
     return p;
   }
 };
 
-WindowFit fitWindows(const std::vector<double>& x, const size_t* pos, size_t count) {
+WindowFit fitWindows(const std::vector<double>& x, const int32_t* lag, const size_t* pos, size_t count) {
   WindowFit f;
+  f.lag = lag;
   for (size_t i = 0; i < count; ++i) {
     f.ybar += x[pos[i]];
-    for (int32_t j = 0; j < predictors; ++j) f.wbar[j] += x[pos[i] + noiseLags[j]];
+    for (int32_t j = 0; j < predictors; ++j) f.wbar[j] += x[size_t(int64_t(pos[i]) + lag[j])];
   }
   f.ybar /= double(count);
   for (double& w : f.wbar) w /= double(count);
@@ -42,7 +45,7 @@ WindowFit fitWindows(const std::vector<double>& x, const size_t* pos, size_t cou
   double a[predictors][predictors] = {}, c[predictors] = {};
   for (size_t i = 0; i < count; ++i) {
     double d[predictors];
-    for (int32_t j = 0; j < predictors; ++j) d[j] = x[pos[i] + noiseLags[j]] - f.wbar[j];
+    for (int32_t j = 0; j < predictors; ++j) d[j] = x[size_t(int64_t(pos[i]) + lag[j])] - f.wbar[j];
     const double dy = x[pos[i]] - f.ybar;
     for (int32_t j = 0; j < predictors; ++j) {
       c[j] += d[j] * dy;
@@ -86,8 +89,10 @@ double robustRms(std::vector<double>& e2) {
 
 }  // namespace
 
-NoiseLevel noiseLevel(const std::vector<double>& x) {
+NoiseLevel noiseLevel(const std::vector<double>& x, int32_t spacing) {
   const size_t n = x.size();
+  int32_t lag[predictors];
+  for (int32_t j = 0; j < predictors; ++j) lag[j] = noiseLags[j] * spacing;
   NoiseLevel r;
   double mean = 0.0;
   for (double v : x) mean += v;
@@ -95,13 +100,13 @@ NoiseLevel noiseLevel(const std::vector<double>& x) {
   for (double v : x) r.sd += (v - mean) * (v - mean);
   r.sd = std::sqrt(r.sd / double(n));
 
-  const size_t first = 2, last = n - 3;
+  const size_t first = size_t(2 * spacing), last = n - 1 - size_t(2 * spacing);
   const size_t windows = last - first + 1;
   std::vector<size_t> all(windows);
   for (size_t i = 0; i < windows; ++i) all[i] = first + i;
   std::vector<double> e2(windows);
 
-  const WindowFit global = fitWindows(x, all.data(), windows);
+  const WindowFit global = fitWindows(x, lag, all.data(), windows);
   for (size_t i = 0; i < windows; ++i) {
     const double e = x[all[i]] - global.predict(x, all[i]);
     e2[i] = e * e;
@@ -111,18 +116,35 @@ NoiseLevel noiseLevel(const std::vector<double>& x) {
   // Boxes over x[t-1] and x[t+1] sized for a few windows each when the windows fill the square.
   WindowGrid grid;
   const double side = r.sd > 0.0 ? 4.0 * r.sd / std::ceil(std::sqrt(double(windows))) : 1.0;
-  grid.build(x, first, last, noiseLags, predictors, 1, 2, side, maxBoxes);
+  grid.build(x, first, last, lag, predictors, 1, 2, side, maxBoxes);
   std::vector<size_t> near;
   near.reserve(noiseNeighbours);
   for (size_t i = 0; i < windows; ++i) {
     const size_t t = all[i];
     grid.nearest(t, noiseNeighbours, near);
-    const double e = x[t] - fitWindows(x, near.data(), near.size()).predict(x, t);
+    const double e = x[t] - fitWindows(x, lag, near.data(), near.size()).predict(x, t);
     e2[i] = e * e;
   }
   r.sigma = robustRms(e2);
   r.rho = r.global > 0.0 ? r.sigma / r.global : (r.sigma > 0.0 ? std::numeric_limits<double>::infinity() : 1.0);
   return r;
+}
+
+int32_t timeScale(const std::vector<double>& x) {
+  const size_t n = x.size();
+  if (n < minValues) return 1;
+  const int32_t largest = std::min<int32_t>(maxSpacing, int32_t((n - minValues) / 4) + 1);
+  double mean = 0.0, var = 0.0;
+  for (double v : x) mean += v;
+  mean /= double(n);
+  for (double v : x) var += (v - mean) * (v - mean);
+  if (!(var > 0.0)) return 1;
+  for (int32_t k = 1; k < largest; ++k) {
+    double c = 0.0;
+    for (size_t t = size_t(k); t < n; ++t) c += (x[t] - mean) * (x[t - size_t(k)] - mean);
+    if (c / var < 0.5) return k;
+  }
+  return largest;
 }
 
 double reductionPass(const std::vector<double>& x, int32_t m, double eps, std::vector<double>& y) {

@@ -33,7 +33,20 @@ struct NoiseLevel {
 };
 constexpr int32_t noiseNeighbours = 30;
 constexpr size_t minValues = 4 + noiseNeighbours + 1;  // windows enough for 30 neighbours besides t
-NoiseLevel noiseLevel(const std::vector<double>& x);
+//
+// With spacing s > 1 the window is (x[t-2s], x[t-s], x[t+s], x[t+2s]) and t
+// runs over 2s..n-1-2s: the level and the guard at a coarser time scale (an
+// oversampled flow). Needs n >= minValues + 4 (s - 1).
+NoiseLevel noiseLevel(const std::vector<double>& x, int32_t spacing = 1);
+
+// The time scale of x at which the guard judges it: the smallest
+// lag k >= 1 at which the autocorrelation of x (about its mean, divisor n)
+// falls below 1/2; at most maxSpacing and at most the largest spacing that
+// noiseLevel takes for n values. A map, whose values decorrelate at once, has
+// 1; a flow sampled finely, whose neighbouring values are nearly the same, has
+// the steps that its trajectory takes to turn away.
+constexpr int32_t maxSpacing = 50;
+int32_t timeScale(const std::vector<double>& x);
 
 // One pass of the noise reduction: for t = m/2 .. n-1-m/2, y[t] is the mean
 // of x[s] over every s (t included) whose window (x[s-m/2], .., x[s+m/2])

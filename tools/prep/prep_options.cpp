@@ -13,6 +13,7 @@
 #include "number_text.h"
 #include "prep_fail.h"
 #include "surrogate.h"
+#include "surrogate_store.h"
 
 namespace tarno::prep {
 
@@ -74,6 +75,16 @@ const char* const helpText =
     "                       with nearly the same periodogram; SEED 1..2147483646\n"
     "                       chooses it (the same SEED, the same surrogate on every\n"
     "                       machine). The title's echo ends with \"surrogate SEED\".\n"
+    "      --surrogate-kind K iaaft (the default): the surrogate matches the\n"
+    "                       periodogram of the values; gaussian: that of their\n"
+    "                       normal scores (ranks), the values put back in the\n"
+    "                       result's rank order, a null that holds under any\n"
+    "                       monotone static transform. The echo ends with\n"
+    "                       \"surrogate SEED gaussian\" for it.\n"
+    "      --surrogate-store FILE reads the surrogate from FILE when it exists\n"
+    "                       (checked: the same seed, kind and values), else\n"
+    "                       makes it and writes FILE, created new: the runs of a\n"
+    "                       study share one surrogate per series and seed\n"
     "\n"
     "Time reversal:\n"
     "      --reverse        writes the series so prepared (after the transforms\n"
@@ -150,7 +161,8 @@ std::string toleranceOption(const char* text) {
 // Identifiers of the long options without a short form. Every one from
 // optTitle on sets a control-file value.
 enum OptionId {
-  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate, optReverse,
+  optHeader = 256, optSep, optLast, optCommonSample, optLog, optSqrt, optDiff, optDenoise, optStandardise, optSurrogate,
+  optSurrogateKind, optSurrogateStore, optReverse,
   optControl,
   optTitle, optReport, optParameters, optFitted, optDerivatives, optHmin, optHmax, optExponents, optScale,
   optSeed, optTries, optMaxit, optTol
@@ -173,6 +185,8 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
       {"standardise", no_argument, nullptr, optStandardise},
       {"surrogate", required_argument, nullptr, optSurrogate},
       {"reverse", no_argument, nullptr, optReverse},
+      {"surrogate-kind", required_argument, nullptr, optSurrogateKind},
+      {"surrogate-store", required_argument, nullptr, optSurrogateStore},
       {"control", required_argument, nullptr, optControl},
       {"title", required_argument, nullptr, optTitle},
       {"report", required_argument, nullptr, optReport},
@@ -193,7 +207,7 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
   constexpr int64_t int32min = std::numeric_limits<int32_t>::min();
 
   PrepOptions o;
-  bool lagsGiven = false;
+  bool lagsGiven = false, kindGiven = false;
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, ":l:c:h", longOptions, nullptr)) != -1) {
@@ -216,6 +230,13 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
         o.surrogateSeed = integerOption("--surrogate", optarg, minSurrogateSeed, maxSurrogateSeed);
         break;
       case optReverse: o.reverse = true; break;
+      case optSurrogateKind:
+        if (!surrogateKindOf(optarg, o.surrogateKind)) {
+          fail(exitRefused, std::string("--surrogate-kind: \"") + optarg + "\" is not iaaft or gaussian");
+        }
+        kindGiven = true;
+        break;
+      case optSurrogateStore: o.surrogateStore = optarg; break;
       case optControl: o.controlPath = optarg; break;
       case optTitle: o.title = optarg; break;
       case optReport: o.report = optarg; break;
@@ -249,6 +270,10 @@ PrepOptions parsePrepOptions(int argc, char** argv) {
     fail(exitRefused, "--common-sample " + std::to_string(o.commonSample) + " is below --lags " +
                           std::to_string(o.nlag) + ": the data file cannot start before its first " +
                           std::to_string(o.nlag) + " lags exist; give the largest --lags of the runs to compare");
+  }
+  if ((kindGiven || !o.surrogateStore.empty()) && o.surrogateSeed == 0) {
+    fail(exitRefused, std::string(kindGiven ? "--surrogate-kind" : "--surrogate-store") +
+                          " applies to a surrogate: give --surrogate SEED as well");
   }
   if (o.controlValueGiven && o.controlPath.empty()) {
     fail(exitRefused, "control-file options were given without --control FILE");

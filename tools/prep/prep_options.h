@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "surrogate.h"
+
 namespace tarno::prep {
 
 // How the values of one line are separated when a column is chosen.
@@ -28,7 +30,9 @@ struct PrepOptions {
   bool diff = false;        // first differences x(t) - x(t-1)
   bool denoise = false;     // two passes of the guarded nonlinear noise reduction
   bool standardise = false; // (x - mean) / sd over the values kept
-  int64_t surrogateSeed = 0; // > 0: write the IAAFT surrogate of this seed of the series so prepared
+  int64_t surrogateSeed = 0; // > 0: write the surrogate of this seed of the series so prepared
+  SurrogateKind surrogateKind = SurrogateKind::Iaaft;  // its kind
+  std::string surrogateStore; // the file the surrogate is read from when it exists, else written to; empty: none
   bool reverse = false;     // the series so prepared read backwards (last value first)
 
   // Control-file values.

@@ -98,16 +98,25 @@ void denoiseSeries(const PrepOptions& o, PreparedSeries& p) {
   if (!(level.sd > 0.0)) {
     fail(exitRefused, "--denoise of " + o.seriesPath + ": the " + values + " kept are all equal: no noise to reduce");
   }
+  // The guard's rho at the series' own time scale: an oversampled flow is
+  // smooth from one value to the next, so that a linear interpolation does
+  // nearly as well as a local one there, and not at the scale of its turns.
+  // The noise level, and the reduction's windows, are those of neighbouring
+  // values (windows of spaced values correct a flow less).
+  const int32_t spacing = timeScale(p.x);
+  const double rho = spacing > 1 ? noiseLevel(p.x, spacing).rho : level.rho;
   const double share = level.sigma / level.sd;
-  std::printf("tarno-prep: --denoise: noise level %.4g (%.2f %% of the sd %.4g), rho %.3f\n", level.sigma,
-              100.0 * share, level.sd, level.rho);
-  if (share > noiseLimit || level.rho > rhoLimit) {
+  std::printf("tarno-prep: --denoise: noise level %.4g (%.2f %% of the sd %.4g), rho %.3f", level.sigma,
+              100.0 * share, level.sd, rho);
+  if (spacing > 1) std::printf(" at a spacing of %d values, where the autocorrelation falls below 1/2", spacing);
+  std::printf("\n");
+  if (share > noiseLimit || rho > rhoLimit) {
     char why[256];
     std::snprintf(why, sizeof why,
                   "--denoise refused for %s: noise level %.1f %% of the sd (limit %.0f %%), rho %.3f (limit %.1f): "
                   "the series does not look like a low-dimensional deterministic signal plus measurement noise; "
                   "no file written",
-                  o.seriesPath.c_str(), 100.0 * share, 100.0 * noiseLimit, level.rho, rhoLimit);
+                  o.seriesPath.c_str(), 100.0 * share, 100.0 * noiseLimit, rho, rhoLimit);
     fail(exitRefused, why);
   }
   if (share < noEffect) {
@@ -189,6 +198,7 @@ std::string transformEcho(const PrepOptions& o) {
   if (o.standardise) words += " std";
   if (o.reverse) words += " rev";
   if (o.surrogateSeed > 0) words += " surrogate " + std::to_string(o.surrogateSeed);
+  if (o.surrogateSeed > 0 && o.surrogateKind == SurrogateKind::Gaussian) words += " gaussian";
   return words.empty() ? "" : " [" + words.substr(1) + "]";
 }
 

@@ -1,5 +1,5 @@
-// Iterative amplitude-adjusted Fourier-transform (IAAFT) surrogates: the values
-// of a series in another order, with (nearly) its periodogram.
+// Surrogates of a series: its values in another order, with (nearly) its
+// periodogram (IAAFT) or that of its normal scores (the Gaussian kind).
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,10 @@ constexpr double surrogateBandTolerance = 0.002;
 // The share of the sum of squares above which the jump between the last and
 // the first value is noted: it biases the surrogates' linear correlations.
 constexpr double endJumpNoted = 0.01;
+
+// The kinds of surrogate: IAAFT of the values themselves, or IAAFT of the
+// series' normal scores mapped back to its values by rank.
+enum class SurrogateKind { Iaaft, Gaussian };
 
 struct Surrogate {
   std::vector<double> x;   // the surrogate: the values of the series, rearranged
@@ -54,5 +58,30 @@ struct Surrogate {
 // is part of it, and the surrogates, which have no such jump, have the spectrum
 // of a series that has. endJump measures it.
 Surrogate iaaftSurrogate(const std::vector<double>& x, int64_t seed);
+
+// The Gaussian surrogate of x for seed: the normal scores of x's ranks
+// (normalScores, ties ranked by position) take the place of x, their IAAFT
+// surrogate is made as above (the same start and steps for seed), and the
+// values of x are put in its rank order. Its null is a linear Gaussian
+// process seen through any monotone static transform: the scores undo the
+// transform (up to the ranks' resolution), so the surrogate has the
+// periodogram of the latent Gaussian series, not the raw one's, which the
+// transform distorts; mapping back by rank puts the transform back. (The
+// corrected amplitude-adjusted scheme: T. Schreiber and A. Schmitz, Phys.
+// Rev. Lett. 77, 635 (1996), with the ranks' normal scores as the Gaussian
+// series.) The scores are themselves a static transform of the latent series,
+// which weakens its correlations a little, and the mapping back weakens them
+// once more: the scores' target is their own periodogram raised, band by
+// band, by twice the loss of one such step, measured on a Gaussian series
+// with their amplitudes and random phases (a second generator from seed):
+// the band shares of its scores' periodogram over its own, within a factor
+// of 2, the total power kept. iterations, rounds, fixedPoint and
+// bandDeviation are those of the scores' surrogate against that target;
+// endJump is x's. It holds the values of x exactly; the same x and seed give
+// the same bits on every machine.
+Surrogate gaussianSurrogate(const std::vector<double>& x, int64_t seed);
+
+// The surrogate of the kind.
+Surrogate makeSurrogate(SurrogateKind kind, const std::vector<double>& x, int64_t seed);
 
 }  // namespace tarno::prep

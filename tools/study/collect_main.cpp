@@ -25,6 +25,7 @@
 #include "study_print.h"
 #include "study_runs.h"
 #include "surrogate_test.h"
+#include "choice_bds.h"
 #include "summary_csv.h"
 #include "verdict.h"
 #include "whole_files.h"
@@ -195,10 +196,12 @@ std::vector<std::string> stabilityRow(const std::vector<ManifestRun>& runs, cons
   return f;
 }
 
-// The surrogate test's columns of the stability CSV.
+// The surrogate test's columns of the stability CSV: linear_null_rejected is
+// the test made (two-sided from 39 surrogates compared), the ranks and p of
+// each tail beside it.
 std::vector<std::string> surrogateHeader() {
   return {"surrogates", "surrogates_compared", "surrogate_lambda_max", "surrogate_low", "surrogate_high",
-          "surrogate_rank", "surrogate_p", "linear_null_rejected"};
+          "surrogate_rank", "surrogate_p", "linear_null_rejected", "surrogate_rank_below", "surrogate_p_below"};
 }
 
 // A ranked value: -Inf for a choice without a test, NA for none.
@@ -211,7 +214,8 @@ std::vector<std::string> surrogateFields(const SurrogateTest* t) {
   if (!t) return std::vector<std::string>(surrogateHeader().size(), "NA");
   return {std::to_string(t->surrogates), std::to_string(t->compared), rankedText(t->lmax), rankedText(t->low),
           rankedText(t->high), std::isnan(t->p) ? "NA" : std::to_string(t->rank), csvReal(t->p),
-          std::isnan(t->p) || t->compared < surrogatesFor5 ? "NA" : (rejectsAt5(*t) ? "1" : "0")};
+          std::isnan(t->p) || t->compared < surrogatesFor5 ? "NA" : (rejectsAt5(*t) ? "1" : "0"),
+          std::isnan(t->p) ? "NA" : std::to_string(t->rankBelow), csvReal(t->pBelow)};
 }
 
 // The rows of --surrogates: per series with surrogates, the series itself
@@ -404,9 +408,18 @@ int run(int argc, char** argv) {
   }
   const std::vector<Stability> stability = stabilityOf(runs, fits, groups, choices);
   if (stableCsv) {
+    // The BDS test of each choice's residuals, in a study made with --fitted.
+    std::vector<ChoiceBds> bds;
+    for (const SeriesChoice& c : choices) bds.push_back(choiceBds(folder, runs, fits, groups, c));
+    bool withFitted = false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const std::string fit = placeOf(folder, runs[i].run).done + "/run.fit";
+      withFitted = withFitted || (finished[i] && access(fit.c_str(), F_OK) == 0);
+    }
     std::vector<std::string> header = stabilityHeader();
     if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
     for (const std::string& c : quotedHeader()) header.push_back(c);
+    if (withFitted) for (const std::string& c : summary::bdsHeader()) header.push_back(c);
     summary::writeCsvLine(stableCsv, header);
     for (size_t i = 0; i < choices.size(); ++i) {
       std::vector<std::string> row = stabilityRow(runs, fits, groups, choices, stability, i);
@@ -418,6 +431,14 @@ int run(int argc, char** argv) {
         for (const std::string& c : surrogateFields(t)) row.push_back(c);
       }
       for (double x : quotedValues(quotedLambda(fits, stability[i]))) row.push_back(csvReal(x));
+      if (withFitted) {
+        for (const std::string& c : summary::bdsFields(bds[i].tested ? &bds[i].test : nullptr)) row.push_back(c);
+      }
+      if (!bds[i].why.empty()) {
+        RunPlace bad = placeOf(folder, bds[i].run);
+        bad.status = bds[i].why;
+        unfinished.push_back({bds[i].run, bad});
+      }
       summary::writeCsvLine(stableCsv, row);
     }
   }

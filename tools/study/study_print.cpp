@@ -106,26 +106,33 @@ void printQuoted(FILE* out, const QuotedLambda& q, const FitRecord& v) {
   }
 }
 
-// What the surrogates say of a series, in words.
+}  // namespace
+
+// What the surrogates say of a series, in words, naming the test made.
 std::string surrogateConclusion(const SurrogateTest& t) {
-  char buf[256];
+  char buf[320];
+  const std::string below = belowEvery(t) ? "lambda_max below every surrogate's; " : "";
   if (std::isnan(t.p)) {
     std::snprintf(buf, sizeof buf, "no test (the series has no choice)");
   } else if (t.compared < surrogatesFor5) {
     std::snprintf(buf, sizeof buf,
-                  "p = %.3g (rank %d of %d) from %d surrogate%s, which cannot give p below %.3g: %d are needed for a "
-                  "test at 5 %%", t.p, t.rank, t.compared + 1, t.compared, t.compared == 1 ? "" : "s",
+                  "%sp = %.3g (rank %d of %d) from %d surrogate%s, which cannot give p below %.3g: %d are needed for a "
+                  "test at 5 %%", below.c_str(), t.p, t.rank, t.compared + 1, t.compared, t.compared == 1 ? "" : "s",
                   1.0 / double(t.compared + 1), surrogatesFor5);
+  } else if (!twoSided(t)) {
+    std::snprintf(buf, sizeof buf,
+                  "%sp = %.3g (rank %d of %d): the linear null is %s at 5 %% (one-sided, upper tail%s)", below.c_str(),
+                  t.p, t.rank, t.compared + 1, rejectsAt5(t) ? "rejected" : "not rejected",
+                  belowEvery(t) ? "; 39 surrogates or more test the lower tail as well" : "");
   } else {
-    std::snprintf(buf, sizeof buf, "p = %.3g (rank %d of %d): the linear null is %s at 5 %%", t.p, t.rank,
-                  t.compared + 1, rejectsAt5(t) ? "rejected" : "not rejected");
+    std::snprintf(buf, sizeof buf,
+                  "%sp = %.3g (rank %d of %d from above, %d from below): the linear null is %s at 5 %% (two-sided)",
+                  below.c_str(), testP(t), t.rank, t.compared + 1, t.rankBelow, rejectsAt5(t) ? "rejected" : "not rejected");
   }
   std::string s = buf;
   if (t.compared < t.surrogates) s += " (" + std::to_string(t.surrogates - t.compared) + " surrogates without a choice)";
   return s;
 }
-
-}  // namespace
 
 void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
@@ -231,12 +238,16 @@ void printSurrogateTests(FILE* out, const std::vector<SurrogateTest>& tests) {
                        : t.compared < surrogatesFor5 ? "too few"
                        : rejectsAt5(t)               ? "rejected"
                                                      : "not rejected";
-    std::fprintf(out, " %-20s %5d/%-5d %s  %-24s %6s %s  %s\n", t.series.c_str(), t.compared, t.surrogates,
-                 cell("%*.4f", 11, t.lmax).c_str(), range, rank, cell("%*.3g", 8, t.p).c_str(), null);
+    std::fprintf(out, " %-20s %5d/%-5d %s  %-24s %6s %s  %s%s\n", t.series.c_str(), t.compared, t.surrogates,
+                 cell("%*.4f", 11, t.lmax).c_str(), range, rank, cell("%*.3g", 8, testP(t)).c_str(), null,
+                 std::isnan(t.p) ? "" : twoSided(t) ? (belowEvery(t) ? ", two-sided, below every surrogate" : ", two-sided")
+                                  : belowEvery(t) ? ", one-sided, below every surrogate" : "");
   }
   std::fprintf(out, "  rank: 1 + the surrogates whose largest exponent is at least the series'; p = rank / (compared\n"
-                    "  + 1); the null (a linear Gaussian process through a monotone static transform) is rejected at\n"
-                    "  5 %% when p <= 0.05, which needs 19 surrogates or more. A rejection is evidence of nonlinearity,\n"
+                    "  + 1), the upper tail alone below 39 surrogates compared; from 39 on the test is two-sided,\n"
+                    "  p = 2 min(rank, rank from below) / (compared + 1), the rank from below counting the\n"
+                    "  surrogates at most the series'. The null (a linear Gaussian process through a monotone static\n"
+                    "  transform) is rejected at 5 %% when p <= 0.05, which needs 19 surrogates or more. A rejection is evidence of nonlinearity,\n"
                     "  of chaos only with a positive, significant largest exponent as well.\n\n");
 }
 

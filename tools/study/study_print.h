@@ -32,6 +32,12 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices,
                    const std::vector<Stability>& stability, const std::vector<SurrogateTest>& tests);
 
+// What the surrogates say of a series, in words: the p of the test made and
+// which test it is (one-sided, the upper tail, below 39 surrogates compared;
+// two-sided from 39 on), whether it rejects the linear null at 5 %, and
+// "lambda_max below every surrogate's" when it is.
+std::string surrogateConclusion(const SurrogateTest& t);
+
 // One line per series with surrogates: its largest exponent at its choice,
 // the range of its surrogates', its rank, the p-value and the conclusion.
 void printSurrogateTests(FILE* out, const std::vector<SurrogateTest>& tests);

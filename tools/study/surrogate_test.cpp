@@ -2,6 +2,7 @@
 // choice ranked among those of its surrogates, each chosen by the same rule.
 #include "surrogate_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -12,7 +13,16 @@ double rankedLambda(const FitRecord& fit) {
   return hasTest(fit) ? fit.test.lmax : -std::numeric_limits<double>::infinity();
 }
 
-bool rejectsAt5(const SurrogateTest& t) { return t.compared >= surrogatesFor5 && t.p <= 0.05; }
+bool twoSided(const SurrogateTest& t) { return t.compared >= surrogatesForTwoSided5; }
+
+double testP(const SurrogateTest& t) {
+  if (std::isnan(t.p)) return t.p;
+  return twoSided(t) ? std::min(1.0, 2.0 * std::min(t.p, t.pBelow)) : t.p;
+}
+
+bool rejectsAt5(const SurrogateTest& t) { return t.compared >= surrogatesFor5 && testP(t) <= 0.05; }
+
+bool belowEvery(const SurrogateTest& t) { return t.compared > 0 && !std::isnan(t.p) && t.rankBelow == 1; }
 
 bool isSurrogate(const std::vector<ManifestRun>& runs, const std::string& series) {
   for (const ManifestRun& r : runs) {
@@ -53,11 +63,14 @@ std::vector<SurrogateTest> surrogateTests(const std::vector<ManifestRun>& runs, 
       if (t.compared == 1 || v < t.low) t.low = v;
       if (t.compared == 1 || v > t.high) t.high = v;
       if (!std::isnan(t.lmax) && v >= t.lmax) ++t.rank;
+      if (!std::isnan(t.lmax) && v <= t.lmax) ++t.rankBelow;
     }
     if (t.surrogates == 0) continue;
     t.rank += 1;
+    t.rankBelow += 1;
     t.p = std::isnan(t.lmax) ? nan : double(t.rank) / double(t.compared + 1);
-    if (std::isnan(t.lmax)) t.rank = 0;
+    t.pBelow = std::isnan(t.lmax) ? nan : double(t.rankBelow) / double(t.compared + 1);
+    if (std::isnan(t.lmax)) t.rank = t.rankBelow = 0;
     tests.push_back(t);
   }
   return tests;

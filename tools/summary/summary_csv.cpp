@@ -91,7 +91,7 @@ std::string warningCodes(const std::vector<Warning>& warnings, int32_t h) {
 }
 
 bool writeCsv(const std::string& path, const ReportTable& table, const std::vector<Warning>& warnings,
-              std::string& why) {
+              std::string& why, const std::vector<BdsTest>* bds) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = path + (errno == EEXIST ? ": already exists; it is left untouched" : ": cannot be created: " + std::string(std::strerror(errno)));
@@ -107,10 +107,12 @@ bool writeCsv(const std::string& path, const ReportTable& table, const std::vect
   const int32_t ncols = table.hasExponents ? table.nlag : 0;
   std::vector<std::string> header = csvHeader(ncols);
   header.push_back("warnings");
+  if (bds) for (const std::string& c : bdsHeader()) header.push_back(c);
   writeCsvLine(out, header);
   for (int32_t r = 0; r < int32_t(table.rows.size()); ++r) {
     std::vector<std::string> f = csvFields(table, r, ncols);
     f.push_back(warningCodes(warnings, table.rows[size_t(r)].h));
+    if (bds) for (const std::string& c : bdsFields(&(*bds)[size_t(r)])) f.push_back(c);
     writeCsvLine(out, f);
   }
   errno = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bds_test.h"
 #include "report_table.h"
 #include "verdict.h"
 
@@ -36,9 +37,10 @@ std::string warningCodes(const std::vector<Warning>& warnings, int32_t h);
 // touched) and writes the header and every row of table, with as many
 // exponent columns as the report has lagged inputs when it holds exponents
 // and none otherwise, and last the column warnings (warningCodes of the
-// row's network). Returns false with why naming the file; a file this call
+// row's network), then with bds (one test per row of table) the columns of
+// bdsHeader. Returns false with why naming the file; a file this call
 // created and could not finish is removed.
 bool writeCsv(const std::string& path, const ReportTable& table, const std::vector<Warning>& warnings,
-              std::string& why);
+              std::string& why, const std::vector<BdsTest>* bds = nullptr);
 
 }  // namespace tarno::summary
