@@ -291,4 +291,28 @@ TEST(ReversalStudy, ReversedRunsMirrorTheTargetsAndCollectConfirmsEachChosenExpo
 }
 
 }  // namespace
+// A study with surrogates and the reversal: the reversed series is made from
+// the series itself, with no surrogate of its own and no surrogate's store.
+TEST(ReversalStudy, WithSurrogatesTheReversedSeriesIsTheSeriesReadBackwards) {
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("henon.txt", seriesText(henonOrbit(300)));
+  const ProcessRun init = runProcess(dir, TARNO_STUDY, {"init", "st", "henon.txt", "--lags", "2", "--hidden", "2",
+                                                        "--seeds", "1-2", "--exponents", "--standardise", "--reversal",
+                                                        "--surrogates", "2"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  std::map<std::string, std::map<std::string, std::string>> byRun;
+  for (const auto& r : csvRows(dir.get("st/manifest.csv"))) byRun[r.at("run")] = r;
+  ASSERT_EQ(byRun.size(), 8u);  // the series, its 2 surrogates and its reversal, 2 seeds each
+  for (const char* run : {"henon~rev-l2-s1", "henon~rev-l2-s2"}) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(byRun.count(run), 1u);
+    EXPECT_EQ(byRun[run].at("prep_options"), "--standardise --reverse");
+  }
+  EXPECT_EQ(dir.get("st/runs/henon~rev-l2-s1/run.dat"), dir.get("st/runs/henon~rev-l2-s2/run.dat"));
+  EXPECT_TRUE(exists(dir.path() + "/st/surrogates/henon~1.txt"));
+  EXPECT_TRUE(exists(dir.path() + "/st/surrogates/henon~2.txt"));
+  EXPECT_FALSE(exists(dir.path() + "/st/surrogates/henon~rev.txt"));
+}
+
 }  // namespace tarno::test
