@@ -434,8 +434,9 @@ TEST(StudyRun, FinishedRunsMatchAPlainRunAndAFailedRunIsRecordedAndRetried) {
   EXPECT_EQ(jobLogCommands(dir.get("st/joblog")).size(), 6u);
 }
 
-// Sends SIGKILL to every live process of the session sid; returns how many.
-int killSessionOnce(pid_t sid) {
+// Sends sig to every live process of the session sid that is not stopped
+// already (with SIGSTOP) or at all (else); returns how many.
+int signalSessionOnce(pid_t sid, int sig) {
   int n = 0;
   for (const std::string& e : entries("/proc")) {
     if (e.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -446,7 +447,8 @@ int killSessionOnce(pid_t sid) {
     char state;
     long ppid, pgrp, session;
     if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) == 4 &&
-        session == sid && state != 'Z' && kill(static_cast<pid_t>(std::stol(e)), SIGKILL) == 0) {
+        session == sid && state != 'Z' && !(sig == SIGSTOP && state == 'T') &&
+        kill(static_cast<pid_t>(std::stol(e)), sig) == 0) {
       ++n;
     }
   }
@@ -454,11 +456,15 @@ int killSessionOnce(pid_t sid) {
 }
 
 // Kills every process of the session sid (the study's run and all it
-// started), again and again until none is left: a process may start another
-// while the first ones are killed. Returns how many were killed.
+// started) at one moment: first every one is stopped, again and again until
+// none is left running (a process may start another meanwhile), so that none
+// sees another die and acts on it (a task recording its tarno's death as a
+// failure); then every one is killed, until none is left. Returns how many
+// were killed.
 int killSession(pid_t sid) {
+  while (signalSessionOnce(sid, SIGSTOP) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   int killed = 0;
-  for (int n = killSessionOnce(sid); n > 0; n = killSessionOnce(sid)) {
+  for (int n = signalSessionOnce(sid, SIGKILL); n > 0; n = signalSessionOnce(sid, SIGKILL)) {
     killed += n;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
