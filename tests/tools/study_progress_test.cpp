@@ -1,6 +1,8 @@
 // What a study's console shows of its progress: init's runs, fits and CPU-time
 // range, run's done/total with the time left, slurm --submit's changes of counts.
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -17,6 +19,12 @@
 
 namespace tarno::test {
 namespace {
+
+// The processors this process may use, as nproc counts them for run's default.
+int usableProcessors() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+}
 
 const std::string study = TARNO_STUDY;
 
@@ -72,7 +80,7 @@ TEST(StudyProgress, RunCountsTheRunsDoneWithTheTimeLeftAndNamesAFailureAsItEnds)
   dir.put("st/runs/s-l2-s2/run.dat", dir.get("st/runs/s-l2-s1/run.dat"));
   const ProcessRun again = runProcess(dir, study, {"run", "st"});
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(timesMasked(again.out), "tarno-study: 1 runs to do, " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+  EXPECT_EQ(timesMasked(again.out), "tarno-study: 1 runs to do, " + std::to_string(usableProcessors()) +
                                         " at a time; job log " + dir.path("st") + "/joblog\n"
                                         "tarno-study: 1 of 1 runs done (0 failed) in T\n"
                                         "tarno-study: 4 finished, 0 failed, 0 not run\n");
