@@ -272,9 +272,10 @@ bool oversubscribed() {
 
 void setLoadWatch(bool on) { loadWatched = on; }
 
+// The load is looked at only where a team could have more than one member.
 int32_t teamMembers(int32_t most) {
-  if (inlineblocks || (loadWatched && oversubscribed())) return 1;
-  return std::clamp(most, int32_t{1}, threadCount());
+  const int32_t members = inlineblocks ? 1 : std::clamp(most, int32_t{1}, threadCount());
+  return members > 1 && loadWatched && oversubscribed() ? 1 : members;
 }
 
 // Each of the members - 1 workers called takes one of blocks 1..members-1:

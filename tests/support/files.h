@@ -99,6 +99,18 @@ inline std::vector<double> freeReals(const std::vector<std::string>& records) {
   return v;
 }
 
+// The series a data file with one lag was made of: the first observation's
+// lag, then every target.
+inline std::vector<double> lagOneSeries(const std::vector<std::string>& records) {
+  std::vector<double> x;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::vector<double> v = freeReals({records[i]});
+    if (i == 0) x.push_back(v[2]);
+    x.push_back(v[1]);
+  }
+  return x;
+}
+
 // n blanks.
 inline std::string sp(int n) { return std::string(size_t(n), ' '); }
 

@@ -33,17 +33,6 @@ std::vector<double> expAr1(int n, unsigned seed) {
   return x;
 }
 
-// The series of a data file with one lag: the first lag, then every target.
-std::vector<double> seriesOf(const std::vector<std::string>& records) {
-  std::vector<double> x;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const std::vector<double> v = freeReals({records[i]});
-    if (i == 0) x.push_back(v[2]);
-    x.push_back(v[1]);
-  }
-  return x;
-}
-
 // The lag-1 correlation of the normal scores of x's ranks.
 double scoresLag1(const std::vector<double>& x) {
   const size_t n = x.size();
@@ -84,7 +73,7 @@ TEST(PrepGaussianSurrogate, KeepsTheNormalScoresCorrelationWhereIaaftLosesIt) {
   ScratchDir dir;
   dir.put("s.txt", seriesText(expAr1(2000, 1)));
   ASSERT_EQ(runProcess(dir, prep, {"--lags", "1", "s.txt", "plain.dat"}).status, 0);
-  const std::vector<double> x = seriesOf(dir.lines("plain.dat"));
+  const std::vector<double> x = lagOneSeries(dir.lines("plain.dat"));
   std::vector<double> sorted = x;
   std::sort(sorted.begin(), sorted.end());
   const double target = scoresLag1(x);
@@ -96,7 +85,7 @@ TEST(PrepGaussianSurrogate, KeepsTheNormalScoresCorrelationWhereIaaftLosesIt) {
       const ProcessRun r =
           runProcess(dir, prep, {"--lags", "1", "--surrogate", seed, "--surrogate-kind", kind, "s.txt", name});
       ASSERT_EQ(r.status, 0) << r.err;
-      const std::vector<double> s = seriesOf(dir.lines(name));
+      const std::vector<double> s = lagOneSeries(dir.lines(name));
       std::vector<double> ss = s;
       std::sort(ss.begin(), ss.end());
       EXPECT_EQ(ss, sorted);  // the very same doubles

@@ -31,18 +31,6 @@ std::vector<double> ar2Series(int n, unsigned seed) {
   return std::vector<double>(x.begin() + 100, x.end());
 }
 
-// The series a data file with one lag was made of: the first observation's
-// lag, then every target.
-std::vector<double> seriesOf(const std::vector<std::string>& records) {
-  std::vector<double> x;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const std::vector<double> v = freeReals({records[i]});
-    if (i == 0) x.push_back(v[2]);
-    x.push_back(v[1]);
-  }
-  return x;
-}
-
 // The periodogram |sum_t x(t) exp(-2 pi i k t / n)|^2 at k = 1..n/2, summed
 // directly, averaged over bands of `band` neighbouring frequencies.
 std::vector<double> smoothedPeriodogram(const std::vector<double>& x, size_t band) {
@@ -82,8 +70,8 @@ TEST(PrepSurrogate, SameValuesInAnotherOrderWithThePeriodogramOfTheSeriesAsPrepa
   EXPECT_NE(r.out.find("surrogate 11: the 600 values kept, rearranged; "),
             std::string::npos) << r.out;
 
-  const std::vector<double> x = seriesOf(dir.lines("plain.dat"));
-  const std::vector<double> s = seriesOf(dir.lines("surr.dat"));
+  const std::vector<double> x = lagOneSeries(dir.lines("plain.dat"));
+  const std::vector<double> s = lagOneSeries(dir.lines("surr.dat"));
   ASSERT_EQ(x.size(), 600u);
   ASSERT_EQ(s.size(), x.size());
   EXPECT_NE(s, x);

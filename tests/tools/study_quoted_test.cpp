@@ -80,6 +80,24 @@ void makeFits(const Case& c, std::vector<ManifestRun>& runs, std::vector<FitReco
   }
 }
 
+// The case's fits as collect takes them: grouped by seed, each seed's SIC
+// choice, and the series' stability.
+struct Collected {
+  std::vector<ManifestRun> runs;
+  std::vector<FitRecord> fits;
+  std::vector<study::SeedGroup> groups;
+  std::vector<study::SeriesChoice> choices;
+  std::vector<study::Stability> stability;
+};
+Collected collected(const Case& c) {
+  Collected k;
+  makeFits(c, k.runs, k.fits);
+  k.groups = study::groupSeeds(k.runs, k.fits);
+  k.choices = study::chooseBySic(k.runs, std::vector<bool>(k.runs.size(), true), k.fits, k.groups);
+  k.stability = study::stabilityOf(k.runs, k.fits, k.groups, k.choices);
+  return k;
+}
+
 TEST(QuotedLambda, MedianRangeAndSdOfTheTestableSeedsAndTheVerdictThatNeedsThemAll) {
   const double nan = std::nan("");
   const Case cases[] = {
@@ -104,13 +122,8 @@ TEST(QuotedLambda, MedianRangeAndSdOfTheTestableSeedsAndTheVerdictThatNeedsThemA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<ManifestRun> runs;
-    std::vector<FitRecord> fits;
-    makeFits(c, runs, fits);
-    const std::vector<study::SeedGroup> groups = study::groupSeeds(runs, fits);
-    const std::vector<study::SeriesChoice> choices =
-        study::chooseBySic(runs, std::vector<bool>(runs.size(), true), fits, groups);
-    const std::vector<study::Stability> st = study::stabilityOf(runs, fits, groups, choices);
+    const Collected k = collected(c);
+    const auto& [runs, fits, groups, choices, st] = k;
     ASSERT_EQ(st.size(), 1u);
     ASSERT_EQ(st[0].seedFits.size(), c.seeds.size());
     const study::QuotedLambda q = study::quotedLambda(fits, st[0]);
@@ -155,17 +168,11 @@ TEST(QuotedLambda, SeedsDisagreeWhenTheirRangeExceedsFourErrorsOfTheFit) {
 
 // What printVerdicts prints of the case's fits.
 std::string verdictText(const Case& c) {
-  std::vector<ManifestRun> runs;
-  std::vector<FitRecord> fits;
-  makeFits(c, runs, fits);
-  const std::vector<study::SeedGroup> groups = study::groupSeeds(runs, fits);
-  const std::vector<study::SeriesChoice> choices =
-      study::chooseBySic(runs, std::vector<bool>(runs.size(), true), fits, groups);
-  const std::vector<study::Stability> st = study::stabilityOf(runs, fits, groups, choices);
+  const Collected k = collected(c);
   char* buf = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&buf, &size);
-  study::printVerdicts(out, runs, fits, groups, choices, st, {});
+  study::printVerdicts(out, k.runs, k.fits, k.groups, k.choices, k.stability, {});
   std::fclose(out);
   const std::string text(buf, size);
   std::free(buf);

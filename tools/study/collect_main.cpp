@@ -34,6 +34,8 @@ namespace tarno::study {
 
 namespace {
 
+using summary::csvReal;
+
 constexpr int exitUnfinished = 1;  // a bad command line, or runs that are not finished or cannot be read
 constexpr int exitFileError = 2;   // the manifest cannot be read, or the CSV file exists or cannot be written
 
@@ -60,14 +62,6 @@ const char usage[] =
   std::fflush(stdout);
   std::fprintf(stderr, "tarno-study collect: %s\n", message.c_str());
   std::exit(status);
-}
-
-// The shortest text that reads back to x, or NA when x is not finite.
-std::string csvReal(double x) {
-  if (!std::isfinite(x)) return "NA";
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
 }
 
 // A CSV field as it stands, or quoted when it holds a comma, a quote or a line end.

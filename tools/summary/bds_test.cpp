@@ -2,9 +2,10 @@
 // integrals of embedding dimensions 2 and 3 against those of independence.
 #include "bds_test.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "summary_csv.h"
 
 namespace tarno::summary {
 
@@ -73,14 +74,8 @@ bool bdsRejects(const BdsTest& t) { return t.p[0] <= 0.05 || t.p[1] <= 0.05; }
 std::vector<std::string> bdsHeader() { return {"bds2", "bds2_p", "bds3", "bds3_p"}; }
 
 std::vector<std::string> bdsFields(const BdsTest* t) {
-  const auto text = [](double x) -> std::string {
-    if (!std::isfinite(x)) return "NA";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, r.ptr);
-  };
   if (t == nullptr) return std::vector<std::string>(4, "NA");
-  return {text(t->stat[0]), text(t->p[0]), text(t->stat[1]), text(t->p[1])};
+  return {csvReal(t->stat[0]), csvReal(t->p[0]), csvReal(t->stat[1]), csvReal(t->p[1])};
 }
 
 std::string bdsWords(const BdsTest& t) {

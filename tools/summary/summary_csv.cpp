@@ -16,17 +16,16 @@ namespace tarno::summary {
 
 namespace {
 
-// The shortest text that reads back to x, or NA when x is not finite.
-std::string real(double x) {
-  if (!std::isfinite(x)) return "NA";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
-
 const char* const kernelTags[3] = {"nw", "pz", "qs"};
 
 }  // namespace
+
+std::string csvReal(double x) {
+  if (!std::isfinite(x)) return "NA";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
 
 std::vector<std::string> csvHeader(int32_t nexpcols) {
   std::vector<std::string> h = {"h", "nw", "ntobs", "mse", "sic", "dsic", "sic_choice", "lambda_max", "lambda_max_index"};
@@ -51,23 +50,23 @@ std::vector<std::string> csvFields(const ReportTable& table, int32_t row, int32_
   std::vector<std::string> f = {std::to_string(m.h),
                                 std::to_string(m.nw),
                                 std::to_string(table.ntobs),
-                                real(m.mse),
-                                real(m.sic),
-                                real(sicDistance(table, row)),
+                                csvReal(m.mse),
+                                csvReal(m.sic),
+                                csvReal(sicDistance(table, row)),
                                 sicChoice(table) == row ? "1" : "0",
-                                real(t.lmax),
+                                csvReal(t.lmax),
                                 t.imax > 0 ? std::to_string(t.imax) : "NA"};
-  for (int32_t k = 0; k < 3; ++k) f.push_back(real(t.t[k]));
+  for (int32_t k = 0; k < 3; ++k) f.push_back(csvReal(t.t[k]));
   for (int32_t k = 0; k < 3; ++k) {
-    f.push_back(real(t.pNeg[k]));
-    f.push_back(real(t.pPos[k]));
+    f.push_back(csvReal(t.pNeg[k]));
+    f.push_back(csvReal(t.pPos[k]));
   }
   for (int32_t i = 0; i < nexpcols; ++i) {
     const bool has = i < m.nexp;
-    f.push_back(has ? real(m.exps[i].lambda) : "NA");
-    for (int32_t k = 0; k < 3; ++k) f.push_back(has ? real(m.exps[i].se[k]) : "NA");
+    f.push_back(has ? csvReal(m.exps[i].lambda) : "NA");
+    for (int32_t k = 0; k < 3; ++k) f.push_back(has ? csvReal(m.exps[i].se[k]) : "NA");
   }
-  f.push_back(m.h == 0 ? real(table.mean) : "NA");
+  f.push_back(m.h == 0 ? csvReal(table.mean) : "NA");
   f.push_back(std::to_string(m.nexp));
   return f;
 }

@@ -26,6 +26,10 @@ std::vector<std::string> csvHeader(int32_t nexpcols);
 // Numbers are written so that they read back to the value the report shows.
 std::vector<std::string> csvFields(const ReportTable& table, int32_t row, int32_t nexpcols);
 
+// The shortest text that reads back to x, or NA when x is not finite: every
+// real of the companions' CSV files.
+std::string csvReal(double x);
+
 // One CSV line of the fields, ended by "\n" (no field needs quoting).
 void writeCsvLine(FILE* out, const std::vector<std::string>& fields);
 
