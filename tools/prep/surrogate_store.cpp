@@ -10,17 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "number_text.h"
+
 namespace tarno::prep {
 
 namespace {
 
 constexpr char storeTag[] = "# tarno-prep surrogate";
-
-std::string exact(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -39,9 +35,9 @@ bool surrogateKindOf(const std::string& word, SurrogateKind& kind) {
 std::string surrogateStoreText(const Surrogate& s, int64_t seed, SurrogateKind kind) {
   std::string text = std::string(storeTag) + " " + std::to_string(seed) + " " + surrogateKindWord(kind) + " " +
                      std::to_string(s.x.size()) + " " + std::to_string(s.iterations) + " " +
-                     std::to_string(s.rounds) + " " + (s.fixedPoint ? "1" : "0") + " " + exact(s.bandDeviation) +
-                     " " + exact(s.endJump) + "\n";
-  for (double v : s.x) text += exact(v) + "\n";
+                     std::to_string(s.rounds) + " " + (s.fixedPoint ? "1" : "0") + " " +
+                     shortestText(s.bandDeviation) + " " + shortestText(s.endJump) + "\n";
+  for (double v : s.x) text += shortestText(v) + "\n";
   return text;
 }
 
