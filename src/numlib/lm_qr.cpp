@@ -20,24 +20,26 @@ namespace {
 constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 
 // Members of a team at the most, as measured at capacity (7000 x 441, 15
-// threads). A panel kernel (leaf, stack) makes its panels in order on one
-// member: a second member updates the other blocks meanwhile, and any more
-// only wait for the next panel: with teams of two the run took the same time
-// in 60 % of the CPU time of teams of up to seven. The pivoted QR costs a
-// barrier per column, which waits for the slowest member: with 15 members a
-// run took 4 times as long with three cores busy elsewhere, with 4 it holds.
-// Below about 400 columns a step's work is too small for the barrier: one
-// member alone made whole runs 2 to 12 % faster than four from 61 to 353
-// columns, four 2 to 5 % faster at 397 and 441; teams of two or three were
-// slower than one member throughout (10 % at 441).
-constexpr int32_t panelTeamMost = 2;
-constexpr int32_t pivotTeamMost = 4;
-constexpr int32_t pivotTeamFrom = 384;  // columns from which the pivoted QR has a team
+// threads, AVX2 kernels on an AMD EPYC). A panel kernel (leaf, stack) makes
+// its panels in order on one member while the others update their blocks:
+// the panels bound its time, so a team of four took the combinations and the
+// trial reductions from 1.2 to 1.0 ms each, and more members did no better;
+// leaves with a team of two each instead of one took the run from 500 to 460
+// ms (with 2000 observations, two leaves on teams of four instead of two,
+// 260 to 240 ms). The pivoted QR costs a barrier per column, which waits
+// for the slowest member: eight members took it from 3.5 ms (four) to 2.3,
+// twelve no further; while the machine is oversubscribed teamMembers gives
+// every team one member. Below about 256 columns a step's work is too
+// small for the barrier: at 375 columns eight members made the run 8 %
+// faster than one, at 309 3 %, at 221 the same.
+constexpr int32_t panelTeamMost = 4;
+constexpr int32_t pivotTeamMost = 8;
+constexpr int32_t pivotTeamFrom = 256;  // columns from which the pivoted QR has a team
 // Workspace of one leaf or combination, for its team.
 constexpr int32_t lwork =
     static_cast<int32_t>(qrLine(std::max(qrLeafWork(maxcol, panelTeamMost), qrStackWork(maxcol, panelTeamMost))));
 
-// The factorisation's storage at the capacities, about 36 MB. panel holds
+// The factorisation's storage at the capacities, about 40 MB. panel holds
 // [J_s f] block by block: block b occupies rows first[b]..first[b+1]-1 of the
 // partition, stored column by column with the block's own row count as
 // leading dimension, at panel + first[b] * (n + 1). Then each block's
@@ -198,12 +200,11 @@ void singleTask(int32_t t, void* ctx) {
 
 // Runs the ntasks tasks at once, one a thread or, when they leave at least
 // half the threads free, each on a team of up to most members (at most
-// panelTeamMost): tasks that fill the threads do better each on one (seven
-// leaves on fifteen threads: the same time in a sixth less CPU time).
+// panelTeamMost): tasks that fill the threads do better each on one.
 void runTeams(const Job& job, int32_t ntasks, int32_t most, TeamPart part) {
   TeamSync syncs[maxblk];
   TaskTeams tt{&job, part, 1, syncs};
-  if (4 * ntasks <= threadCount()) tt.per = std::max(teamMembers(ntasks * std::min(most, panelTeamMost)) / ntasks, 1);
+  if (2 * ntasks <= threadCount()) tt.per = std::max(teamMembers(ntasks * std::min(most, panelTeamMost)) / ntasks, 1);
   if (tt.per > 1) {
     for (int32_t t = 0; t < ntasks; ++t) syncs[t].members = tt.per;
     parallelTeam(ntasks * tt.per, teamTask, &tt);

@@ -41,7 +41,7 @@ namespace {
 // for one the scheduler took away gives it its processor back, and an idle
 // pool burns no processor time beyond those waits.
 constexpr int32_t spins = 256;   // pauses before a wait yields
-constexpr int32_t yields = 64;   // yields before it sleeps
+constexpr int32_t yields = 512;  // yields before it sleeps
 
 // One pause of a spinning wait: the processor's own hint where there is one.
 inline void pause() {
