@@ -11,8 +11,11 @@ namespace tarno {
 
 namespace {
 
-// Rows of q handled at once: a fixed width lets the sums stay in vector registers.
-constexpr int32_t qrlanes = 4;
+// Rows of q handled at once, a vector register's doubles: the sums stay in
+// registers, and each row's sum has the same operations at every width.
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 
 // The routines' bodies, inlined into the kernel of each instruction-set level
 // below. Contraction is off, so every level performs each element's operations
@@ -74,8 +77,9 @@ constexpr int32_t qrlanes = 4;
 // rows/columns k..n-1 of q changes by w(i, j) = sum over l in increasing l of
 // q(l, j) * u(i) * u(l) / h with h = |u|^2 / 2, w(., j) formed in full from the
 // old column j of q before that column is updated (no column of w reads
-// another column of q). The rows of a column go in groups of qrlanes, the
-// last group padded with zero elements of u that are computed and dropped.
+// another column of q). The rows of a column go in groups of the Lanes'
+// width, the last group padded with zero elements of u that are computed and
+// dropped.
 //
 // Rows and columns 0..k of q are still those of the identity when reflection k
 // is applied. So when |u|^2 is finite (every u(i) finite), a term whose
@@ -83,8 +87,10 @@ constexpr int32_t qrlanes = 4;
 // nearest), and adding +-0.0 to it leaves it as it is: column k takes the term
 // l = k alone, columns j > k the terms l > k alone, with the bits of the full
 // sums. Otherwise every term is added.
+template <class Lanes>
 [[gnu::always_inline]] inline void qrform(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q,
                                           double* w) {
+  constexpr int32_t width = sizeof(Lanes) / sizeof(double);
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       r[i + j * ld] = (j > i) ? a[i + j * ld] : (j == i) ? d[i] : 0.0;
@@ -98,21 +104,17 @@ constexpr int32_t qrlanes = 4;
     const double h = s / 2.0;
     if (h == 0.0) continue;  // reflection skipped by QRFACT
     const bool finite = std::isfinite(s);
-    for (int32_t g = k; g < n; g += qrlanes) {
-      // Rows g..g+qrlanes-1 of every column; ug holds their elements of u.
-      const int32_t rows = std::min(qrlanes, n - g);
-      double ug[qrlanes];
-      for (int32_t p = 0; p < qrlanes; ++p) ug[p] = (p < rows) ? u[g + p] : 0.0;
+    for (int32_t g = k; g < n; g += width) {
+      // Rows g..g+width-1 of every column; ug holds their elements of u.
+      const int32_t rows = std::min(width, n - g);
+      Lanes ug;
+      for (int32_t p = 0; p < width; ++p) ug[p] = (p < rows) ? u[g + p] : 0.0;
       for (int32_t j = k; j < n; ++j) {
         const double* qj = q + j * ld;
         const int32_t l0 = (finite && j > k) ? k + 1 : k;
         const int32_t l1 = (finite && j == k) ? k + 1 : n;
-        double acc[qrlanes] = {0.0, 0.0, 0.0, 0.0};
-        for (int32_t l = l0; l < l1; ++l) {
-          const double qlj = qj[l];
-          const double ul = u[l];
-          for (int32_t p = 0; p < qrlanes; ++p) acc[p] = acc[p] + qlj * ug[p] * ul / h;
-        }
+        Lanes acc = {};
+        for (int32_t l = l0; l < l1; ++l) acc = acc + qj[l] * ug * u[l] / h;
         for (int32_t p = 0; p < rows; ++p) w[g + p + j * ld] = acc[p];
       }
     }
@@ -140,7 +142,7 @@ void matprdBase(const double* a, int32_t p, int32_t q, const double* b, int32_t 
 }
 void qrfactBase(double* a, int32_t n, int32_t ld, double* c, double* d) { qrfact(a, n, ld, c, d); }
 void qrformBase(const double* a, int32_t n, int32_t ld, const double* d, double* r, double* q, double* w) {
-  qrform(a, n, ld, d, r, q, w);
+  qrform<Lanes2>(a, n, ld, d, r, q, w);
 }
 
 #if defined(__x86_64__)
@@ -153,7 +155,7 @@ __attribute__((target("arch=x86-64-v3"))) void qrfactV3(double* a, int32_t n, in
 }
 __attribute__((target("arch=x86-64-v3"))) void qrformV3(const double* a, int32_t n, int32_t ld, const double* d,
                                                         double* r, double* q, double* w) {
-  qrform(a, n, ld, d, r, q, w);
+  qrform<Lanes4>(a, n, ld, d, r, q, w);
 }
 
 __attribute__((target("arch=x86-64-v4"))) void matprdV4(const double* a, int32_t p, int32_t q, const double* b,
@@ -165,7 +167,7 @@ __attribute__((target("arch=x86-64-v4"))) void qrfactV4(double* a, int32_t n, in
 }
 __attribute__((target("arch=x86-64-v4"))) void qrformV4(const double* a, int32_t n, int32_t ld, const double* d,
                                                         double* r, double* q, double* w) {
-  qrform(a, n, ld, d, r, q, w);
+  qrform<Lanes8>(a, n, ld, d, r, q, w);
 }
 #endif
 
