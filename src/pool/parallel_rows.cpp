@@ -35,11 +35,12 @@ namespace {
 //
 // Jobs come in quick succession during a fit (every residual and Jacobian
 // evaluation, every factorisation), so a waiting thread first spins for a
-// few microseconds, then yields its processor for some tens of microseconds,
-// and only then sleeps in the kernel: a job then starts in well under a
-// microsecond instead of after one wake-up per worker, a thread that waits
-// for one the scheduler took away gives it its processor back, and an idle
-// pool burns no processor time beyond those waits.
+// few microseconds, then yields its processor for about 0.2 ms (the gaps
+// between the steps of one factorisation at capacity: with 64 yields the run
+// took 0.45 s, with 512 0.40 s), and only then sleeps in the kernel: a job
+// then starts in well under a microsecond instead of after one wake-up per
+// worker, a thread that waits for one the scheduler took away gives it its
+// processor back, and an idle pool burns no processor time beyond those waits.
 constexpr int32_t spins = 256;   // pauses before a wait yields
 constexpr int32_t yields = 512;  // yields before it sleeps
 
