@@ -31,9 +31,12 @@ constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 // twelve no further; while the machine is oversubscribed teamMembers gives
 // every team one member. Below about 256 columns a step's work is too
 // small for the barrier: at 375 columns eight members made the run 8 %
-// faster than one, at 309 3 %, at 221 the same.
+// faster than one, at 309 3 %, at 221 the same; with four or six threads,
+// teams of four or six made runs of 309 to 441 columns 3 to 6 % faster than
+// one (teams of two or three were slower than one at 441).
 constexpr int32_t panelTeamMost = 4;
 constexpr int32_t pivotTeamMost = 8;
+constexpr int32_t pivotTeamLeast = 4;
 constexpr int32_t pivotTeamFrom = 256;  // columns from which the pivoted QR has a team
 // Workspace of one leaf or combination, for its team.
 constexpr int32_t lwork =
@@ -104,12 +107,13 @@ void stackMember(int32_t member, void* ctx) {
 }
 
 // The kernels on a team of the pool's threads: the pivoted QR from
-// pivotTeamFrom columns on with pivotTeamMost members when as many threads
-// are there, else alone; stack with one for each block of qrBlock columns,
+// pivotTeamFrom columns on with up to pivotTeamMost members when at least
+// pivotTeamLeast threads are there, else alone; stack with one for each block of qrBlock columns,
 // up to panelTeamMost (one for a narrow one).
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
-  sync.members = n >= pivotTeamFrom && teamMembers(pivotTeamMost) == pivotTeamMost ? pivotTeamMost : 1;
+  const int32_t members = teamMembers(pivotTeamMost);
+  sync.members = n >= pivotTeamFrom && members >= pivotTeamLeast ? members : 1;
   TeamCall call{&ek, &sync, n, n, r, ldr, nullptr, 0, ipvt, qtf, work};
   parallelTeam(sync.members, pivotMember, &call);
 }

@@ -136,10 +136,13 @@ TEST(LmQr, FactorsTheWeightedJacobian) {
   }
 }
 
-// The factorisation and a trial step are the same bit for bit with 1, 2 and 15
-// threads: row blocks, teams of the leaves and combines, and (from 384 columns,
-// with four threads) the pivoted QR's team.
+// The factorisation and a trial step are the same bit for bit with 1, 2, 5 and
+// 15 threads: row blocks, teams of up to four for the leaves, combines and trial
+// reductions, and (from 256 columns, with four threads or more) the pivoted
+// QR's team of five or eight. The machine's load is not watched, so the teams
+// form even while other tests keep the processors busy.
 TEST(LmQr, SameBitsForEveryThreadCount) {
+  setLoadWatch(false);
   const Case big{"capacity-like", 7000, 111, {5}, {}};
   const Case pivotTeam{"pivoted QR by a team", 1600, 400, {7}, {}};
   struct Result {
@@ -161,7 +164,7 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
     const Data d = make(c, 11);
     setThreads(1);
     const Result one = run(d);
-    for (int32_t k : {2, 15}) {
+    for (int32_t k : {2, 5, 15}) {
       SCOPED_TRACE(k);
       setThreads(k);
       const Result more = run(d);
@@ -174,6 +177,7 @@ TEST(LmQr, SameBitsForEveryThreadCount) {
     }
   }
   setThreads(0);
+  setLoadWatch(true);
 }
 
 // Threads of this process, from the kernel's list of its tasks.
