@@ -28,7 +28,8 @@ constexpr int32_t maxcol = maxw + 1;  // columns of [J f]
 // ms (with 2000 observations, two leaves on teams of four instead of two,
 // 260 to 240 ms). The pivoted QR costs a barrier per column, which waits
 // for the slowest member: eight members took it from 3.5 ms (four) to 2.3,
-// twelve no further; while the machine is oversubscribed teamMembers gives
+// and twelve or fifteen took whole runs only 1 to 3 % below eight's, within
+// their spread; while the machine is oversubscribed teamMembers gives
 // every team one member. Below about 256 columns a step's work is too
 // small for the barrier: at 375 columns eight members made the run 8 %
 // faster than one, at 309 3 %, at 221 the same; with four or six threads,
