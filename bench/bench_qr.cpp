@@ -44,7 +44,14 @@ void BM_Leaf(benchmark::State& state) {
   state.counters["GFlop/s"] = benchmark::Counter(
       2.0 * n * n * (m - n / 3.0) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Leaf)->Args({2000, 4})->Args({2000, 33})->Args({500, 33})->Args({2000, 97})->Args({7000, 441})->Args({1000, 442})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Leaf)
+    ->Args({2000, 4})
+    ->Args({2000, 33})
+    ->Args({500, 33})
+    ->Args({2000, 97})
+    ->Args({7000, 441})
+    ->Args({1000, 442})  // one of the seven leaves at capacity
+    ->Unit(benchmark::kMicrosecond);
 
 // QR of two stacked n x (n + 1) triangles, as the trial steps make it: arg n.
 void BM_Stack(benchmark::State& state) {
@@ -61,7 +68,7 @@ void BM_Stack(benchmark::State& state) {
     benchmark::DoNotOptimize(ra.data());
   }
 }
-BENCHMARK(BM_Stack)->Arg(33)->Arg(97)->Arg(441)->Arg(442)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stack)->Arg(33)->Arg(97)->Arg(441)->Unit(benchmark::kMicrosecond);
 
 // Householder QR with column pivoting of an n x n triangle: arg n.
 void BM_Pivoted(benchmark::State& state) {

@@ -22,7 +22,8 @@ constexpr int32_t expchunk = 64;
 // boundary, a power of two, |x| > 700, NaN) goes to std::exp. The vector
 // evaluation is compiled for x86-64-v3 and x86-64-v4 and chosen at start-up
 // from what the processor supports; below x86-64-v3, and on other processors
-// than x86-64, every value comes from std::exp. Every level gives the same bits. x and y are distinct arrays.
+// than x86-64, every value comes from std::exp. Every level gives the same
+// bits. x and y are distinct arrays.
 void exactExp(int32_t n, const double* x, double* y);
 
 }  // namespace tarno

@@ -109,8 +109,8 @@ void stackMember(int32_t member, void* ctx) {
 
 // The kernels on a team of the pool's threads: the pivoted QR from
 // pivotTeamFrom columns on with up to pivotTeamMost members when at least
-// pivotTeamLeast threads are there, else alone; stack with one for each block of qrBlock columns,
-// up to panelTeamMost (one for a narrow one).
+// pivotTeamLeast threads are there, else alone; stack with one for each
+// block of qrBlock columns, up to panelTeamMost (one for a narrow one).
 void teamPivoted(const QrKernels& ek, int32_t n, double* r, int32_t ldr, int32_t* ipvt, double* qtf, double* work) {
   TeamSync sync;
   const int32_t members = teamMembers(pivotTeamMost);

@@ -64,6 +64,13 @@ std::vector<std::string> jobLogCommands(const std::string& log) {
 // The run name at the end of a job log command.
 std::string runOfCommand(const std::string& command) { return command.substr(command.rfind(' ') + 1); }
 
+// The runs of a GNU parallel job log, each as often as it was started.
+std::multiset<std::string> loggedRuns(const std::string& log) {
+  std::multiset<std::string> runs;
+  for (const std::string& c : jobLogCommands(log)) runs.insert(runOfCommand(c));
+  return runs;
+}
+
 TEST(StudyInit, ManifestListsEveryRunOnTheCommonSampleOfTheLargestLagCount) {
   NEED_STUDY_TOOLS();
   ScratchDir dir;
@@ -507,9 +514,7 @@ TEST(StudyRun, StudyFoldersNamedWithParallelsReplacementStringsRunAsThemselves) 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2 finished, 0 failed, 0 not run"), std::string::npos) << r.out;
     for (const std::string& run : runNames(dir.path(name))) EXPECT_TRUE(dir.has(name + "/runs/" + run + "/done/run.out")) << run;
-    std::multiset<std::string> logged;
-    for (const std::string& c : jobLogCommands(dir.get(name + "/joblog"))) logged.insert(runOfCommand(c));
-    EXPECT_EQ(logged, (std::multiset<std::string>{"s-l1-s1", "s-l2-s1"}));
+    EXPECT_EQ(loggedRuns(dir.get(name + "/joblog")), (std::multiset<std::string>{"s-l1-s1", "s-l2-s1"}));
     std::vector<std::string> both = {name, "s.txt"};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(entries(dir.path()), both);
@@ -541,10 +546,8 @@ TEST(StudyRun, ASecondRunOrSlurmIsRefusedNamingTheHolderWhileCollectReadsOn) {
   const ProcessRun done = finish(first);
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   // Every run ran once, by the first call alone; nothing was dropped or left behind.
-  std::multiset<std::string> logged;
-  for (const std::string& c : jobLogCommands(dir.get("st/joblog"))) logged.insert(runOfCommand(c));
   const std::vector<std::string> runs = runNames(dir.path("st"));
-  EXPECT_EQ(logged, std::multiset<std::string>(runs.begin(), runs.end()));
+  EXPECT_EQ(loggedRuns(dir.get("st/joblog")), std::multiset<std::string>(runs.begin(), runs.end()));
   EXPECT_EQ(done.out.find("dropped"), std::string::npos) << done.out;
   EXPECT_EQ(entries(dir.path("st")),
             (std::vector<std::string>{"init.log", "joblog", "lock", "manifest.csv", "runs", "scratch", "study.txt"}));
