@@ -153,39 +153,6 @@ TEST(PrepDenoise, RefusesWhatDoesNotLookLikeDeterminismPlusMeasurementNoise) {
       << r.err;
 }
 
-// The first coordinate of a flow dx/dt = f(x) sampled every dt, by RK4 with
-// 10 steps a sample, after 2000 samples of transient.
-template <class F>
-std::vector<double> flowSeries(F f, std::vector<double> s, double dt, int n) {
-  const double h = dt / 10.0;
-  const auto add = [](const std::vector<double>& a, const std::vector<double>& b, double c) {
-    std::vector<double> r(a.size());
-    for (size_t i = 0; i < a.size(); ++i) r[i] = a[i] + c * b[i];
-    return r;
-  };
-  std::vector<double> out;
-  for (int i = 0; i < 2000 + n; ++i) {
-    for (int j = 0; j < 10; ++j) {
-      const auto k1 = f(s), k2 = f(add(s, k1, h / 2)), k3 = f(add(s, k2, h / 2)), k4 = f(add(s, k3, h));
-      for (size_t c = 0; c < s.size(); ++c) s[c] += h / 6 * (k1[c] + 2 * k2[c] + 2 * k3[c] + k4[c]);
-    }
-    if (i >= 2000) out.push_back(s[0]);
-  }
-  return out;
-}
-
-std::vector<double> lorenz(double dt, int n) {
-  return flowSeries([](const std::vector<double>& v) {
-    return std::vector<double>{10 * (v[1] - v[0]), v[0] * (28 - v[2]) - v[1], v[0] * v[1] - 8.0 / 3.0 * v[2]};
-  }, {1, 1, 20}, dt, n);
-}
-
-std::vector<double> rossler(double dt, int n) {
-  return flowSeries([](const std::vector<double>& v) {
-    return std::vector<double>{-v[1] - v[2], v[0] + 0.2 * v[1], 0.2 + v[2] * (v[0] - 5.7)};
-  }, {1, 1, 0}, dt, n);
-}
-
 TEST(PrepDenoise, TheGuardJudgesAnOversampledFlowAtItsOwnTimeScaleAndStillRefusesStochasticSeries) {
   // An oversampled flow is smooth from one value to the next, so that rho at
   // neighbouring values is near 1; at the lag where its autocorrelation falls
@@ -213,11 +180,11 @@ TEST(PrepDenoise, TheGuardJudgesAnOversampledFlowAtItsOwnTimeScaleAndStillRefuse
     std::string said;  // in the console or the refusal
   };
   const Case cases[] = {
-      {"Lorenz x every 0.05, 2 %", withNoise(lorenz(0.05, 3000), 0.02, 1), 0.02, 5,
+      {"Lorenz x every 0.05, 2 %", withNoise(lorenzX(3000, 0.05), 0.02, 1), 0.02, 5,
        "at a spacing of 5 values, where the autocorrelation falls below 1/2"},
-      {"Lorenz x every 0.02, 5 %", withNoise(lorenz(0.02, 3000), 0.05, 2), 0.05, 13, "at a spacing of 13 values"},
-      {"Rossler x every 0.2, 1 %", withNoise(rossler(0.2, 3000), 0.01, 3), 0.01, 5, "at a spacing of 5 values"},
-      {"Rossler x every 0.1, 5 %", withNoise(rossler(0.1, 3000), 0.05, 4), 0.05, 10, "at a spacing of 10 values"},
+      {"Lorenz x every 0.02, 5 %", withNoise(lorenzX(3000, 0.02), 0.05, 2), 0.05, 13, "at a spacing of 13 values"},
+      {"Rossler x every 0.2, 1 %", withNoise(rosslerX(3000, 0.2), 0.01, 3), 0.01, 5, "at a spacing of 5 values"},
+      {"Rossler x every 0.1, 5 %", withNoise(rosslerX(3000, 0.1), 0.05, 4), 0.05, 10, "at a spacing of 10 values"},
       {"Henon, 2 %", withNoise(henonOrbit(3000), 0.02, 5), 0.02, 1, "pass 2: windows of 5, eps"},
       {"AR(1) 0.95", tail(ar1), 0.0, 12, "rho 0.898 at a spacing of 12 values"},
       {"GARCH(1,1)", tail(garch), 0.0, 1, "(limit 20 %), rho 1."},

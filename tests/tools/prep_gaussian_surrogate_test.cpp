@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "study_tools.h"
 
 namespace tarno::test {
 namespace {
@@ -62,7 +63,9 @@ TEST(NormalScores, QuantilesAndLogarithmOfPlainArithmetic) {
   EXPECT_EQ(s[500], 0.0);
   for (size_t i = 0; i < s.size(); ++i) {
     EXPECT_EQ(s[i], -s[s.size() - 1 - i]);
-    if (i > 0) EXPECT_LT(s[i - 1], s[i]);
+    if (i > 0) {
+      EXPECT_LT(s[i - 1], s[i]);
+    }
   }
 }
 
@@ -165,6 +168,29 @@ TEST(PrepGaussianSurrogate, AStoreIsMadeOnceAndReadBackToTheSameBytes) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(dir.has("bad.dat"));
+  }
+}
+
+TEST(PrepGaussianSurrogate, ARefusedCallLeavesNoStore) {
+  // A data file name that is taken, or a control file that would be refused,
+  // stops the call before the store is written.
+  ScratchDir dir;
+  dir.put("s.txt", seriesText(expAr1(500, 4)));
+  dir.put("taken.dat", "x\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--surrogate-store", "st1.txt", "s.txt", "taken.dat"}, 2},
+      {{"--surrogate-store", "st2.txt", "--control", "c.ctl", "--hmax", "200", "s.txt", "d.dat"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--lags", "2", "--surrogate", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessRun r = runProcess(dir, prep, args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"s.txt", "taken.dat"}));
   }
 }
 

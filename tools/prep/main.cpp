@@ -217,18 +217,33 @@ int run(int argc, char** argv) {
                           " (or cut the series first, e.g. tail -n " + cut + ")");
   }
 
+  // Every refusal comes before the first file is written.
+  ControlValues c;
+  const bool withControl = !o.controlPath.empty();
+  if (withControl) {
+    c = controlValues(o, static_cast<int32_t>(ntobs));
+    checkControl(o, c);
+  }
+  for (const std::string* out : {&o.dataPath, &o.controlPath}) {
+    if (!out->empty() && nameTaken(*out)) fail(exitFileError, *out + " already exists; it is left untouched");
+  }
+
   denoiseSeries(o, series);
   standardiseSeries(o, series);
   reverseSeries(o, series);
+  // A store this call made, removed again if a later file cannot be written.
+  std::string storeMade;
   if (o.surrogateSeed > 0) {
     // Made once per store: a later run reads it back, checked.
     Surrogate s;
     std::string why;
     if (o.surrogateStore.empty() || !nameTaken(o.surrogateStore)) {
       s = makeSurrogate(o.surrogateKind, x, o.surrogateSeed);
-      if (!o.surrogateStore.empty() &&
-          !writeNewFile(o.surrogateStore, surrogateStoreText(s, o.surrogateSeed, o.surrogateKind), why)) {
-        fail(exitFileError, why);
+      if (!o.surrogateStore.empty()) {
+        if (!writeNewFile(o.surrogateStore, surrogateStoreText(s, o.surrogateSeed, o.surrogateKind), why)) {
+          fail(exitFileError, why);
+        }
+        storeMade = o.surrogateStore;
       }
     } else if (!readSurrogateStore(o.surrogateStore, x, o.surrogateSeed, o.surrogateKind, s, why)) {
       fail(exitRefused, why);
@@ -250,20 +265,12 @@ int run(int argc, char** argv) {
     }
   }
 
-  ControlValues c;
-  const bool withControl = !o.controlPath.empty();
-  if (withControl) {
-    c = controlValues(o, static_cast<int32_t>(ntobs));
-    checkControl(o, c);
-  }
-  for (const std::string* out : {&o.dataPath, &o.controlPath}) {
-    if (!out->empty() && nameTaken(*out)) fail(exitFileError, *out + " already exists; it is left untouched");
-  }
-
   std::string message;
   const size_t firstTarget = static_cast<size_t>(lead);
+  const std::string storeRemoved = storeMade.empty() ? "" : " (" + storeMade + " removed again)";
   if (!writeNewFile(o.dataPath, laggedDataText(x, firstTarget, o.nlag, series.offset), message)) {
-    fail(exitFileError, message);
+    if (!storeMade.empty()) std::remove(storeMade.c_str());
+    fail(exitFileError, message + storeRemoved);
   }
   const std::string sample =
       transformEcho(o) + (o.commonSample > 0 ? ", as with " + std::to_string(lead) + " lags" : "");
@@ -273,7 +280,8 @@ int run(int argc, char** argv) {
   if (withControl) {
     if (!writeNewFile(o.controlPath, controlText(c), message)) {
       std::remove(o.dataPath.c_str());
-      fail(exitFileError, message + " (" + o.dataPath + " removed again)");
+      if (!storeMade.empty()) std::remove(storeMade.c_str());
+      fail(exitFileError, message + " (" + o.dataPath + " removed again)" + storeRemoved);
     }
     std::printf("tarno-prep: wrote %s; run it with: %s %s\n", o.controlPath.c_str(), tarnoCommand().c_str(),
                 o.controlPath.c_str());

@@ -70,8 +70,10 @@ int main(int argc, char** argv) {
   std::vector<FitDiagnostics> diag;
   if (!diagnostics.empty() && !readDiagnostics(diagnostics, diag, why)) fail(exitFileError, why);
 
-  // The BDS test of every model whose residuals the fitted-values file holds
-  // (a network missing from it, of a run still going, has none).
+  // The BDS test of the SIC choice, and with --csv of every model, where the
+  // fitted-values file holds its residuals (a network missing from it, of a
+  // run still going, has none).
+  const int32_t choice = sicChoice(table);
   std::vector<BdsTest> bds;
   if (!fitted.empty()) {
     std::vector<FittedBlock> blocks;
@@ -84,15 +86,16 @@ int main(int argc, char** argv) {
                                 ": not the fitted values of this run");
       }
     }
-    for (const ModelRow& row : table.rows) {
+    for (size_t r = 0; r < table.rows.size(); ++r) {
       std::vector<double> e;
-      bds.push_back(residualsOf(blocks, row.h, table.ntobs, fitted, e, why) ? bdsTest(e) : BdsTest{});
+      const bool wanted = !csv.empty() || int32_t(r) == choice;
+      bds.push_back(wanted && residualsOf(blocks, table.rows[r].h, table.ntobs, fitted, e, why) ? bdsTest(e)
+                                                                                               : BdsTest{});
     }
   }
 
   const std::vector<Warning> warnings = findWarnings(table, diag);
   printSummary(stdout, table, warnings);
-  const int32_t choice = sicChoice(table);
   if (!bds.empty() && choice >= 0) {
     const int32_t h = table.rows[size_t(choice)].h;
     const std::string model = h == 0 ? "the baseline" : "h = " + std::to_string(h);
