@@ -406,9 +406,8 @@ int run(int argc, char** argv) {
     std::vector<ChoiceBds> bds;
     for (const SeriesChoice& c : choices) bds.push_back(choiceBds(folder, runs, fits, groups, c));
     bool withFitted = false;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const std::string fit = placeOf(folder, runs[i].run).done + "/run.fit";
-      withFitted = withFitted || (finished[i] && access(fit.c_str(), F_OK) == 0);
+    for (size_t i = 0; i < runs.size() && !withFitted; ++i) {
+      withFitted = finished[i] && access((placeOf(folder, runs[i].run).done + "/run.fit").c_str(), F_OK) == 0;
     }
     std::vector<std::string> header = stabilityHeader();
     if (withSurrogates) for (const std::string& c : surrogateHeader()) header.push_back(c);
