@@ -18,13 +18,12 @@ QuotedLambda quotedLambda(const std::vector<FitRecord>& fits, const Stability& s
     if (verdictClass(fit) == classChaos) ++q.chaos;
     if (!std::isnan(fit.test.lmax)) lmax.push_back(fit.test.lmax);
   }
-  q.median = q.low = q.high = q.sd = std::nan("");
-  if (lmax.empty()) return q;
-  std::sort(lmax.begin(), lmax.end());
+  const Spread spread = spreadOf(lmax);
+  q.median = spread.median;
+  q.low = spread.low;
+  q.high = spread.high;
+  q.sd = std::nan("");
   const size_t n = lmax.size();
-  q.median = n % 2 ? lmax[n / 2] : (lmax[n / 2 - 1] + lmax[n / 2]) / 2.0;
-  q.low = lmax.front();
-  q.high = lmax.back();
   if (n > 1) {
     double mean = 0.0, squares = 0.0;
     for (double x : lmax) mean += x / double(n);

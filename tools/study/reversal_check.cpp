@@ -26,22 +26,6 @@ bool reversedOptions(const std::string& options) {
   return false;
 }
 
-// The test of exponent i (0-based) of fit, as testRow makes it of the largest.
-summary::RowTest exponentTest(const FitRecord& fit, int32_t i) {
-  summary::RowTest r;
-  r.imax = i + 1;
-  r.lmax = fit.exps[size_t(i)].lambda;
-  for (int32_t k = 0; k < 3; ++k) {
-    const double se = fit.exps[size_t(i)].se[k];
-    r.t[k] = r.pNeg[k] = r.pPos[k] = std::nan("");
-    if (std::isnan(se)) continue;
-    r.t[k] = r.lmax / se;
-    r.pNeg[k] = summary::normalCdf(r.t[k]);
-    r.pPos[k] = summary::normalCdf(-r.t[k]);
-  }
-  return r;
-}
-
 std::string exponentList(const FitRecord& fit) {
   std::string s;
   char buf[32];
@@ -140,13 +124,11 @@ std::vector<ReversalCheck> applyReversalCheck(const std::vector<ManifestRun>& ru
         fit.untestable = "no exponent is confirmed by the time-reversal check (none matches a reversed one changed "
                          "in sign): lambda_max is not identified.";
       }
-      fit.test = summary::RowTest();
-      fit.test.lmax = std::nan("");
-      for (int32_t k = 0; k < 3; ++k) fit.test.t[k] = fit.test.pNeg[k] = fit.test.pPos[k] = std::nan("");
+      fit.test = summary::noTest();
       fit.seNW = std::nan("");
       continue;
     }
-    fit.test = exponentTest(fit, top);
+    fit.test = summary::exponentTest(fit.exps[size_t(top)], top + 1);
     fit.seNW = fit.exps[size_t(top)].se[summary::kernelNW];
   }
   return checks;

@@ -21,6 +21,14 @@ int32_t verdictFit(const std::vector<SeedGroup>& groups, const SeriesChoice& c) 
   return g < 0 ? -1 : groups[size_t(g)].best;
 }
 
+Spread spreadOf(std::vector<double>& values) {
+  const double nan = std::nan("");
+  if (values.empty()) return {nan, nan, nan};
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0, values.front(), values.back()};
+}
+
 std::vector<Stability> stabilityOf(const std::vector<ManifestRun>& runs, const std::vector<FitRecord>& fits,
                                    const std::vector<SeedGroup>& groups, const std::vector<SeriesChoice>& choices) {
   std::vector<Stability> out;
@@ -43,14 +51,10 @@ std::vector<Stability> stabilityOf(const std::vector<ManifestRun>& runs, const s
       s.seedFits.push_back(p.groups[size_t(p.group)].best);
       if (hasTest(fit) && !std::isnan(fit.lmaxAll)) lmax.push_back(fit.lmaxAll);
     }
-    s.lmaxMedian = s.lmaxLow = s.lmaxHigh = std::nan("");
-    if (!lmax.empty()) {
-      std::sort(lmax.begin(), lmax.end());
-      const size_t n = lmax.size();
-      s.lmaxMedian = n % 2 ? lmax[n / 2] : (lmax[n / 2 - 1] + lmax[n / 2]) / 2.0;
-      s.lmaxLow = lmax.front();
-      s.lmaxHigh = lmax.back();
-    }
+    const Spread spread = spreadOf(lmax);
+    s.lmaxMedian = spread.median;
+    s.lmaxLow = spread.low;
+    s.lmaxHigh = spread.high;
     // Seeds that cannot carry a verdict agree on none: only the classes with a test count.
     const int32_t largest = *std::max_element(s.counts, s.counts + classNotTestable);
     s.robust = largest > 0 && 4 * largest >= 3 * s.seeds;

@@ -32,6 +32,13 @@ struct Stability {
   bool fragile = false;                  // that count is below 3/4 of the seeds
 };
 
+// The median, smallest and largest of values, which are sorted; NaN each
+// when there are none.
+struct Spread {
+  double median, low, high;
+};
+Spread spreadOf(std::vector<double>& values);
+
 // The stability of each series of choices (the best-of-seeds choices of
 // chooseBySic, with their groups), in the same order. Each seed's choice is
 // pickSeries over that seed's fits of the series; the best-of-seeds verdict

@@ -100,27 +100,35 @@ std::string untestableReason(const std::vector<Warning>& warnings, int32_t h) {
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
-RowTest testRow(const ModelRow& row) {
+RowTest noTest() {
   RowTest r;
   const double nan = std::nan("");
   r.lmax = nan;
   for (int32_t k = 0; k < 3; ++k) r.t[k] = r.pNeg[k] = r.pPos[k] = nan;
-  if (row.nexp == 0) return r;
-  int32_t imax = 1;
-  for (int32_t i = 0; i < row.nexp; ++i) {
-    if (std::isnan(row.exps[i].lambda)) return r;
-    if (row.exps[i].lambda > row.exps[imax - 1].lambda) imax = i + 1;
-  }
+  return r;
+}
+
+RowTest exponentTest(const Exponent& e, int32_t imax) {
+  RowTest r = noTest();
   r.imax = imax;
-  r.lmax = row.exps[imax - 1].lambda;
+  r.lmax = e.lambda;
   for (int32_t k = 0; k < 3; ++k) {
-    const double se = row.exps[imax - 1].se[k];
-    if (std::isnan(se)) continue;
-    r.t[k] = r.lmax / se;
+    if (std::isnan(e.se[k])) continue;
+    r.t[k] = r.lmax / e.se[k];
     r.pNeg[k] = normalCdf(r.t[k]);
     r.pPos[k] = normalCdf(-r.t[k]);
   }
   return r;
+}
+
+RowTest testRow(const ModelRow& row) {
+  if (row.nexp == 0) return noTest();
+  int32_t imax = 1;
+  for (int32_t i = 0; i < row.nexp; ++i) {
+    if (std::isnan(row.exps[i].lambda)) return noTest();
+    if (row.exps[i].lambda > row.exps[imax - 1].lambda) imax = i + 1;
+  }
+  return exponentTest(row.exps[imax - 1], imax);
 }
 
 int32_t sicChoice(const ReportTable& table) {

@@ -29,6 +29,12 @@ struct RowTest {
 };
 RowTest testRow(const ModelRow& row);
 
+// The test of no exponent: imax 0 and NaN everywhere.
+RowTest noTest();
+
+// The test of exponent e as the one tested, number imax (1-based) in printed order.
+RowTest exponentTest(const Exponent& e, int32_t imax);
+
 // Index into table.rows of the row with the smallest SIC (the first of
 // equal ones, the baseline included), or -1 when no SIC is a number.
 int32_t sicChoice(const ReportTable& table);
