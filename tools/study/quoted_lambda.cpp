@@ -53,6 +53,7 @@ SeriesVerdict seriesVerdict(const std::vector<FitRecord>& fits, const std::vecto
   if (f < 0) return {"NA", ""};
   const FitRecord& fit = fits[size_t(f)];
   v.word = verdictWord(fit);
+  v.fragile = s.fragile && hasTest(fit);
   if (fit.h == 0) return v;
   char buf[320];
   if (c.fallback >= 0 && !(fit.sic < baseline)) {

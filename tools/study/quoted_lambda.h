@@ -41,10 +41,13 @@ bool seedsDisagree(const QuotedLambda& q, double se);
 //     above the baseline's (no testable network beats the mean);
 //   - "undecided": the fit says chaos, but not every testable seed's own choice does;
 //   - else verdictWord of the verdict's fit (verdictFit).
-// baselineSic is the series' baseline SIC (NaN when unknown).
+// baselineSic is the series' baseline SIC (NaN when unknown). fragile: the
+// word is the fit's own verdict, with a test, and the stability calls it
+// fragile (a verdict the seeds have replaced is never fragile).
 struct SeriesVerdict {
   std::string word;
   std::string why;
+  bool fragile = false;
 };
 SeriesVerdict seriesVerdict(const std::vector<FitRecord>& fits, const std::vector<SeedGroup>& groups,
                             const SeriesChoice& c, const Stability& s, double baselineSic);

@@ -172,8 +172,7 @@ void printVerdicts(FILE* out, const std::vector<ManifestRun>& runs, const std::v
                      fits[size_t(v)].lmaxAll);
       }
     }
-    // Fragile qualifies the fit's own verdict, not one that the seeds have replaced.
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && sv.word == verdictWord(fits[size_t(v)])) {
+    if (sv.fragile) {
       const SeedGroup& vg = groups[size_t(c.fallback >= 0 ? c.fallback : c.group)];
       std::fprintf(out, "   fragile: %s rests on %d fit%s (seeds within 1%% of the best MSE) and on %d of %d seeds' own choices\n",
                    verdictWord(fits[size_t(v)]), vg.near, vg.near == 1 ? "" : "s", s.agree, s.seeds);
@@ -199,19 +198,15 @@ void printStability(FILE* out, const std::vector<FitRecord>& fits, const std::ve
                     "best of seeds  robust\n", "series");
   for (size_t i = 0; i < choices.size(); ++i) {
     const Stability& s = stability[i];
-    const int32_t v = verdictFit(groups, choices[i]);
     std::string range = "NA";
     if (!std::isnan(s.lmaxLow)) {
       char buf[80];
       std::snprintf(buf, sizeof buf, "%.4f, %.4f .. %.4f", s.lmaxMedian, s.lmaxLow, s.lmaxHigh);
       range = buf;
     }
-    const std::string word =
-        seriesVerdict(fits, groups, choices[i], s, baselineSic(fits, groups, choices[i].series)).word;
-    std::string verdict = word;
-    if (s.fragile && v >= 0 && hasTest(fits[size_t(v)]) && word == verdictWord(fits[size_t(v)])) {
-      verdict = "fragile " + verdict;
-    }
+    const SeriesVerdict sv =
+        seriesVerdict(fits, groups, choices[i], s, baselineSic(fits, groups, choices[i].series));
+    const std::string verdict = (sv.fragile ? "fragile " : "") + sv.word;
     std::fprintf(out, " %-20s %6d %6d %10d %9d %13d  %-30s  %-14s %s\n", s.series.c_str(), s.seeds, s.counts[classChaos],
                  s.counts[classUndecided], s.counts[classNoChaos], s.counts[classNotTestable], range.c_str(),
                  verdict.c_str(), s.robust ? "yes" : "no");
