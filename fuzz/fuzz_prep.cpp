@@ -54,7 +54,8 @@ constexpr size_t surrogateText = 512;
 
 // The command line that the option bytes choose, each flag one bit:
 //   byte 0: --log, --sqrt, --diff, --denoise, --standardise, --header, --last, --control
-//   byte 1: the lag count, 0..21 (0 and 21 are refused)
+//   byte 1: bits 0-4 the lag count, 0..21 (0 and 21 are refused), then --reverse,
+//           and with --surrogate, --surrogate-kind gaussian and --surrogate-store
 //   byte 2: bits 0-1 --sep (none, ';', tab, blank), then --column, --common-sample,
 //           --surrogate, --exponents, --hmax, the three result files
 //   byte 3: the value of --common-sample (0..21), --surrogate (1..256), --hmax (0..31)
@@ -63,7 +64,7 @@ constexpr size_t surrogateText = 512;
 struct Command {
   std::vector<std::string> args;
   std::string_view series;  // the series text
-  std::string data, control;  // the names of the files that a run may write
+  std::string data, control, store;  // the names of the files that a run may write
   int32_t nlag = 0;
 };
 
@@ -73,7 +74,8 @@ Command command(const uint8_t* data, size_t size) {
   c.series = std::string_view(reinterpret_cast<const char*>(data + optionBytes), size - optionBytes);
   c.data = fuzz::scratchPath("d.dat");
   c.control = fuzz::scratchPath("d.ctl");
-  c.nlag = data[1] % 22;
+  c.store = fuzz::scratchPath("st.txt");
+  c.nlag = (data[1] & 0x1f) % 22;
   std::vector<std::string>& a = c.args;
   a = {"tarno-prep", "--lags", std::to_string(c.nlag)};
   const char* const flags[] = {"--log", "--sqrt", "--diff", "--denoise", "--standardise", "--header"};
@@ -92,7 +94,12 @@ Command command(const uint8_t* data, size_t size) {
     c.series = nl == std::string_view::npos ? std::string_view() : c.series.substr(nl + 1);
   }
   if (g & 0x08) a.insert(a.end(), {"--common-sample", std::to_string(v % 22)});
-  if ((g & 0x10) && c.series.size() <= surrogateText) a.insert(a.end(), {"--surrogate", std::to_string(1 + v)});
+  if (data[1] & 0x20) a.emplace_back("--reverse");
+  if ((g & 0x10) && c.series.size() <= surrogateText) {
+    a.insert(a.end(), {"--surrogate", std::to_string(1 + v)});
+    if (data[1] & 0x40) a.insert(a.end(), {"--surrogate-kind", "gaussian"});
+    if (data[1] & 0x80) a.insert(a.end(), {"--surrogate-store", c.store});
+  }
   if (g & 0x20) a.emplace_back("--exponents");
   if (g & 0x40) a.insert(a.end(), {"--hmax", std::to_string(v % 32)});
   if (g & 0x80) a.insert(a.end(), {"--parameters", "--fitted", "--derivatives"});
@@ -189,10 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     fuzz::expect(status == prep::exitRefused, "a status other than 0 or 1");
     fuzz::expect(!message.empty(), "a refusal without a message");
-    fuzz::expect(access(c.data.c_str(), F_OK) != 0 && access(c.control.c_str(), F_OK) != 0,
+    fuzz::expect(access(c.data.c_str(), F_OK) != 0 && access(c.control.c_str(), F_OK) != 0 &&
+                     access(c.store.c_str(), F_OK) != 0,
                  "a refusal leaves a file behind");
   }
   unlink(c.data.c_str());
   unlink(c.control.c_str());
+  unlink(c.store.c_str());
   return 0;
 }
