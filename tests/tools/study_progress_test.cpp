@@ -86,6 +86,22 @@ TEST(StudyProgress, RunCountsTheRunsDoneWithTheTimeLeftAndNamesAFailureAsItEnds)
                                         "tarno-study: 4 finished, 0 failed, 0 not run\n");
 }
 
+TEST(StudyProgress, TheLineAtTheEndComesAlsoWhenRunsCouldNotStart) {
+  // A run whose scratch folder cannot be made does not start, and says so on
+  // the error stream alone: the count stays short of the total.
+  NEED_STUDY_TOOLS();
+  ScratchDir dir;
+  dir.put("s.txt", seriesText(logisticOrbit(60, 0.3)));
+  ASSERT_EQ(runProcess(dir, study, {"init", "st", "s.txt", "--lags", "1", "--hidden", "1", "--seeds", "1-2"}).status, 0);
+  dir.put("st/scratch", "a file where the scratch folder goes\n");
+  const ProcessRun r = runProcess(dir, study, {"run", "st", "--jobs", "1"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("s-l1-s1: not started: its scratch folder"), std::string::npos) << r.err;
+  const std::vector<std::string> lines = splitLines(timesMasked(r.out));
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[1], "tarno-study: 0 of 2 runs done (0 failed) in T") << r.out;
+}
+
 TEST(StudyProgress, OnATerminalRunShowsParallelsBarInPlaceOfTheLines) {
   NEED_STUDY_TOOLS();
   if (!isExecutable("/usr/bin/script")) GTEST_SKIP() << "script (bsdutils) is not installed";
