@@ -24,9 +24,11 @@ namespace {
 using test::ControlSpec;
 using test::ScratchDir;
 
-// 2000 observations with 4 lags: networks of 3 and more hidden units take a
-// tenth of a second or more to fit, far longer than a test takes to act on a
-// console line.
+// 2000 observations with 4 lags, and a tolerance no fit meets, so every fit
+// runs to the iteration limit: networks of 3 and more hidden units then take
+// a quarter of a second or more to fit, far longer than a test takes to act
+// on a console line even on a loaded machine. (With the usual tolerance they
+// converge in a few milliseconds, and a late signal found them finished.)
 constexpr int ntobs = 2000;
 constexpr int nlag = 4;
 
@@ -38,6 +40,8 @@ ControlSpec faultSpec(int hmin, int hmax) {
   s.hmin = hmin;
   s.hmax = hmax;
   s.lesw = 1;
+  s.maxit = 5000;
+  s.tol = "1.0E-30";
   return s;
 }
 
