@@ -24,11 +24,7 @@ namespace {
 using test::ControlSpec;
 using test::ScratchDir;
 
-// 2000 observations with 4 lags, and a tolerance no fit meets, so every fit
-// runs to the iteration limit: networks of 3 and more hidden units then take
-// a quarter of a second or more to fit, far longer than a test takes to act
-// on a console line even on a loaded machine. (With the usual tolerance they
-// converge in a few milliseconds, and a late signal found them finished.)
+// 2000 observations with 4 lags.
 constexpr int ntobs = 2000;
 constexpr int nlag = 4;
 
@@ -40,6 +36,16 @@ ControlSpec faultSpec(int hmin, int hmax) {
   s.hmin = hmin;
   s.hmax = hmax;
   s.lesw = 1;
+  return s;
+}
+
+// For a test that acts while a network is fitted: a tolerance no fit meets,
+// so every fit runs to the iteration limit and networks of 3 and more hidden
+// units take a quarter of a second or more, far longer than a test takes to
+// act on a console line even on a loaded machine. (With the usual tolerance
+// they converge in a few milliseconds, and a late signal found them finished.)
+ControlSpec timedSpec(int hmin, int hmax) {
+  ControlSpec s = faultSpec(hmin, hmax);
   s.maxit = 5000;
   s.tol = "1.0E-30";
   return s;
@@ -129,7 +135,7 @@ std::string signalStop(const char* name) {
 TEST(RunFault, SignalDuringALaterNetworkLeavesEveryFileAtAFinishedNetwork) {
   // The whole run, undisturbed: a stopped run's files must be its files cut
   // where a network's records begin.
-  const ControlSpec s = allFiles(faultSpec(1, 4));
+  const ControlSpec s = allFiles(timedSpec(1, 4));
   ScratchDir whole;
   prepare(whole, s);
   const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
@@ -204,7 +210,7 @@ TEST(RunFault, SignalWhileNetworksAreFittedAtOnceLeavesEveryFileAtAFinishedNetwo
   // the signal is held while a network's records are written. Wherever it
   // arrives, every file ends at the same finished network and the console
   // with that network's records and the stop record.
-  const ControlSpec s = allFiles(faultSpec(1, 4));
+  const ControlSpec s = allFiles(timedSpec(1, 4));
   ScratchDir whole;
   prepare(whole, s);
   const test::ProcessRun done = test::runTarno(whole, {"run.ctl"});
@@ -281,7 +287,7 @@ TEST(RunFault, ReportReplacedBetweenNetworksStopsAtTheReopen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    prepare(dir, faultSpec(2, 3));
+    prepare(dir, timedSpec(2, 3));
     dir.put("other.txt", "somebody else's file\n");
     const std::string report = dir.path() + "/report.out";
     test::Started r = start(dir);
@@ -313,7 +319,7 @@ TEST(RunFault, ReportMovedAwayAndRecreatedByASecondRunIsNotReopened) {
   // the same folder creates a new report of that name. The first run must
   // not append to it: it stops at the reopen, its own report (moved) holds
   // networks 1 and 2 whole, and the second run's report is as that run left it.
-  const ControlSpec first = faultSpec(1, 3);
+  const ControlSpec first = timedSpec(1, 3);
   ScratchDir whole;
   prepare(whole, first);
   ASSERT_EQ(test::runTarno(whole, {"run.ctl"}).status, exitOk);
