@@ -57,8 +57,9 @@ void setLoadWatch(bool on);
 
 // A word that threads wait on for a change. A waiter spins for a few
 // microseconds, yields its processor for about 0.2 ms, then sleeps in the
-// kernel; a change wakes the sleepers, and costs no system call when none sleeps (a notification of a C++ atomic makes
-// one whenever any thread sleeps on an address that shares its wait slot).
+// kernel; a change wakes the sleepers, and costs no system call when none
+// sleeps (a notification of a C++ atomic makes one whenever any thread sleeps
+// on an address that shares its wait slot).
 class WaitWord {
  public:
   uint32_t load() const { return value_.load(std::memory_order_acquire); }
